@@ -7,7 +7,7 @@ set -eu
 # show as empty boxes. g++-mingw-w64-x86-64-posix, wine, wine64: the Windows build and its tests
 # (GoogleTest for it is built from the googletest sources).
 packages="
-cmake g++ make pkg-config
+cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
 clang libclang-rt-14-dev
 qt6-base-dev
