@@ -91,7 +91,7 @@ fi
 
 step "dpkg-deb -f: control fields"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libc6 fonts-wqy-microhei; do
+for needed in libqt6widgets6 libc6 fonts-wqy-microhei hicolor-icon-theme; do
     [[ $depends == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 description=$(dpkg-deb -f "$deb" Description)
