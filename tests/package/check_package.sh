@@ -33,8 +33,9 @@ grep -qx "StartupWMClass=$app_id" "$share/applications/$app_id.desktop" ||
     fail "the desktop entry's StartupWMClass is not the application id"
 
 step "appstreamcli validate --no-net"
-# Without --pedantic: its one remark (capitals in the reverse-DNS id) is the usual form.
-appstreamcli validate --no-net --explain "$share/metainfo/$app_id.metainfo.xml" ||
+# Any warning or hint fails it; the one pedantic remark (capitals in the reverse-DNS id) is
+# the usual form of such ids and is left.
+appstreamcli validate --no-net --strict --explain "$share/metainfo/$app_id.metainfo.xml" ||
     fail "metainfo"
 
 step "mandoc -T lint"
