@@ -5,12 +5,13 @@ set -eu
 
 # fonts-wqy-microhei: the window's captions are Chinese; without a face that holds them they
 # show as empty boxes. g++-mingw-w64-x86-64-posix, wine, wine64: the Windows build and its tests
-# (GoogleTest for it is built from the googletest sources).
+# (GoogleTest for it is built from the googletest sources). libxcb-xkb-dev: the panel asks X11
+# for one key release per held key through the keyboard extension.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
 clang libclang-rt-14-dev
-qt6-base-dev
+qt6-base-dev libxcb-xkb-dev
 fonts-wqy-microhei
 xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
 g++-mingw-w64-x86-64-posix wine wine64
