@@ -14,15 +14,14 @@
 namespace motor::panel {
 
 bool request_detectable_auto_repeat() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11) return false;  // not on X11
     xcb_connection_t* connection = x11->connection();
     // The extension is announced on the connection before its requests; Qt has announced it
     // for its own keyboard handling already, and a second announcement changes nothing.
     std::free(xcb_xkb_use_extension_reply(
-        connection,
-        xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
         nullptr));
     const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
     xcb_xkb_per_client_flags_reply_t* reply = xcb_xkb_per_client_flags_reply(

@@ -15,10 +15,10 @@
 #include "gbk_text.h"
 #include "key_repeat.h"
 #include "quit_signals.h"
-#include "wm_state.h"
 #include "saved_port_file.h"
 #include "trace_file.h"
 #include "tray_icon_image.h"
+#include "wm_state.h"
 
 namespace motor::panel {
 namespace {

@@ -25,8 +25,8 @@ template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
 xcb_connection_t* x11_connection() {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -37,8 +37,8 @@ std::optional<bool> iconic_by_window_manager(QWidget& window) {
     if (!connection) return std::nullopt;
     constexpr char name[] = "WM_STATE";
     const ReplyPtr<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(connection,
-                              xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr),
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name),
+                              nullptr),
         &std::free);
     if (!atom || atom->atom == XCB_ATOM_NONE) return false;  // no window manager set one yet
     const auto id = static_cast<xcb_window_t>(window.winId());
@@ -68,13 +68,14 @@ void map_next_as_normal(QWidget& window) {
         const auto length = std::min<std::size_t>(
             static_cast<std::size_t>(xcb_get_property_value_length(property.get())) / 4,
             hints_fields);
-        const auto* fields = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
+        const auto* fields =
+            static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
         std::copy_n(fields, length, hints.begin());
     }
     hints[0] |= state_hint_flag;
     hints[2] = normal_state;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS,
-                        XCB_ATOM_WM_HINTS, 32, hints_fields, hints.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
+                        32, hints_fields, hints.data());
 }
 
 }  // namespace motor::panel
