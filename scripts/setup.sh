@@ -8,12 +8,13 @@ set -eu
 # (GoogleTest for it is built from the googletest sources). librsvg2-bin draws the icons'
 # PNGs; dpkg-dev, file, desktop-file-utils, appstream, mandoc and lintian build and check the
 # Debian package; dbus-daemon, at-spi2-core, python3-gi and gir1.2-atspi-2.0 let a test read
-# the window through the accessibility bus.
+# the window through the accessibility bus. libxcb-xkb-dev: the panel asks X11 for one key
+# release per held key through the keyboard extension.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
 clang libclang-rt-14-dev
-qt6-base-dev
+qt6-base-dev libxcb-xkb-dev
 fonts-wqy-microhei
 xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
 g++-mingw-w64-x86-64-posix wine wine64

@@ -1,5 +1,7 @@
 #include "edit_box.h"
 
+#include <QFocusEvent>
+
 #include <algorithm>
 
 namespace motor::panel {
@@ -12,6 +14,31 @@ constexpr int unlimited = 32767;
 
 EditBox::EditBox(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, &EditBox::fit_limit_to_text);
+    connect(this, &QLineEdit::textChanged, this, [this] { put_aside_.reset(); });
+}
+
+// Moving the focus inside the window drops the selection already (QLineEdit does that); a
+// deactivated window or a popup would keep it on show. A popup (a context menu) works on the
+// selection and leaves the box focused in the operator's eyes, so only deactivation hides it.
+void EditBox::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason || !hasSelectedText()) return;
+    const int start = selectionStart();
+    put_aside_ = Selection{start, selectionLength(), cursorPosition() == start};
+    deselect();
+}
+
+void EditBox::focusInEvent(QFocusEvent* event) {
+    if (put_aside_) {
+        const Selection s = *put_aside_;
+        put_aside_.reset();
+        if (s.caret_at_start) {
+            setSelection(s.start + s.length, -s.length);
+        } else {
+            setSelection(s.start, s.length);
+        }
+    }
+    QLineEdit::focusInEvent(event);
 }
 
 void EditBox::set_length_limit(int limit) {

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 
+#include <optional>
+
 namespace motor::panel {
 
 class EditBox final : public QLineEdit {
@@ -17,10 +19,23 @@ class EditBox final : public QLineEdit {
     // The program's write: replaces the whole text, whatever its length.
     void write_text(const QString& text);
 
+  protected:
+    // The selection is not painted while the window is inactive: it is put aside when the
+    // window loses the focus and comes back with it, unless the text changed meanwhile.
+    void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
   private:
+    struct Selection {
+        int start = 0;
+        int length = 0;
+        bool caret_at_start = false;
+    };
+
     void fit_limit_to_text();
 
     int limit_ = 0;
+    std::optional<Selection> put_aside_;
 };
 
 }  // namespace motor::panel

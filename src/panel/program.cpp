@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QMenu>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -11,9 +13,12 @@
 
 #include "command_line.h"
 #include "gbk_text.h"
+#include "key_repeat.h"
+#include "quit_signals.h"
 #include "saved_port_file.h"
 #include "trace_file.h"
 #include "tray_icon_image.h"
+#include "wm_state.h"
 
 namespace motor::panel {
 namespace {
@@ -42,6 +47,7 @@ Program::~Program() {
 void Program::start() {
     auto* window = new MainWindow(state_);
     window_ = window;
+    window->setWindowIcon(icon_from_ico(tray_icon_image));  // caption bar and task switcher
     window->link().set_observer(link_observer_);
     port_switch_ = std::make_unique<PortSwitchFor<SerialPort>>(window->serial_port());
     selection_.emplace(window->ops(), *port_switch_, saved_port_file_);
@@ -59,6 +65,9 @@ void Program::start() {
     handlers.destroying = [this] { on_window_destroying(); };
     handlers.menu_chosen = [this](std::string_view caption) { on_menu_chosen(caption); };
     window->set_handlers(std::move(handlers));
+    // The session ending (the session manager's "die" reaches Qt as a quit request) goes the
+    // one way out too. A shown window gets a close request first; a hidden one does not.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { exit_program(); });
     connect(window, &QObject::destroyed, this, [this] {
         window_destroyed_ = true;
         QCoreApplication::quit();  // no window is left: the event loop ends
@@ -86,10 +95,12 @@ void Program::on_tray_event(TrayEvent kind) {
             break;
         case TRAY_LEFT_RELEASE:
             if (ops.window_state() != NORMAL) {
-                ops.set_visible(true);
-                ops.set_window_state(NORMAL);
+                ops.restore();  // made visible and set to NORMAL in one step
             } else {
-                ops.set_window_state(MINIMISED);  // the size-change handler then hides it
+                // Hidden at once: the size-change handler waits for the window manager to
+                // have made the window an icon, and that comes later.
+                ops.set_window_state(MINIMISED);
+                hide_to_tray();
             }
             break;
         case TRAY_LEFT_DOUBLE_CLICK:
@@ -97,8 +108,17 @@ void Program::on_tray_event(TrayEvent kind) {
     }
 }
 
+// Acts on the settled state. A window being minimised reports its new state before it is mapped
+// again as an icon, and a hide inside that report would be undone by the mapping: so the check
+// waits until the change is over. And a window just restored can still be reported minimised
+// (the report of an earlier minimise, read late): a shown window counts as minimised only when
+// the window manager, where there is one, has it as an icon.
 void Program::on_size_change() {
-    if (window_ && window_->ops().window_state() == MINIMISED) hide_to_tray();
+    QTimer::singleShot(0, this, [this] {
+        if (!window_ || window_->ops().window_state() != MINIMISED) return;
+        if (window_->isVisible() && !iconic_by_window_manager(*window_).value_or(true)) return;
+        hide_to_tray();
+    });
 }
 
 void Program::on_first_activation() {
@@ -112,9 +132,7 @@ void Program::on_menu_chosen(std::string_view caption) {
 }
 
 void Program::show_window() {
-    if (!window_) return;
-    window_->ops().set_visible(true);
-    window_->ops().set_window_state(NORMAL);
+    if (window_) window_->ops().restore();  // made visible and set to NORMAL in one step
 }
 
 void Program::minimise_window() {
@@ -198,6 +216,7 @@ int run_program(int argc, char** argv) {
     // window's class on X11 (the entry's StartupWMClass) and as its app id on Wayland.
     QApplication::setApplicationName(QStringLiteral(MOTOR_PANEL_APP_ID));
     QApplication::setDesktopFileName(QStringLiteral(MOTOR_PANEL_APP_ID));
+    request_detectable_auto_repeat();
 
     // The saved port file is named relative to the program's own directory.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
@@ -208,6 +227,7 @@ int run_program(int argc, char** argv) {
     Program program(*globals, saved_port_file_path(program_dir));
     if (trace) program.set_link_observer(&trace->writer());
     program.start();
+    const QuitSignals quit_signals([&program] { program.exit_program(); });
     return QApplication::exec();
 }
 

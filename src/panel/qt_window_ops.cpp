@@ -10,6 +10,7 @@
 #include "gbk_qstring.h"
 #include "unit_palette.h"
 #include "window_placement.h"
+#include "wm_state.h"
 
 namespace motor::panel {
 
@@ -62,15 +63,26 @@ bool QtWindowOps::visible() const {
 
 void QtWindowOps::set_visible(bool visible) {
     if (!visible) {
+        if (window_.isVisible()) hidden_minimised_ = window_.isMinimized();
         window_.hide();
         return;
     }
+    hidden_minimised_ = false;
     window_.show();  // a window hidden while minimised comes back minimised
     if (!window_.isMinimized()) window_.activateWindow();
 }
 
+void QtWindowOps::restore() {
+    hidden_minimised_ = false;
+    map_next_as_normal(window_);
+    window_.showNormal();
+    window_.raise();
+    window_.activateWindow();
+}
+
 std::int32_t QtWindowOps::window_state() const {
-    if (window_.isMinimized()) return MINIMISED;  // also while hidden
+    if (window_.isMinimized()) return MINIMISED;
+    if (hidden_minimised_ && !window_.isVisible()) return MINIMISED;
     if (window_.isMaximized()) return MAXIMISED;
     return NORMAL;
 }

@@ -33,6 +33,10 @@ class QtWindowOps final : public WindowOps {
     std::int32_t window_state() const;
     // Clamped to NORMAL..MAXIMISED; a hidden window shows no effect.
     void set_window_state(std::int32_t state);
+    // Makes the window visible at normal size, in front and active, in one step. Showing a
+    // window hidden while minimised first maps it iconic; the window system's report of that
+    // can come after the restore and would make it look minimised again.
+    void restore();
 
     // A timer's period: 0 while it is stopped.
     std::int32_t timer_period(Control c) const;
@@ -40,6 +44,9 @@ class QtWindowOps final : public WindowOps {
   private:
     QWidget& window_;
     const WindowControls& controls_;
+    // Hidden while minimised: it stays minimised until it is shown again, whatever the window
+    // system reports about a withdrawn window meanwhile (on X11, Qt can read a "normal" then).
+    bool hidden_minimised_ = false;
 };
 
 }  // namespace motor::panel

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
@@ -16,7 +17,29 @@ namespace {
 
 constexpr std::size_t tip_limit = 62;
 
+class LeftButtonChooses final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick) {
+            return false;
+        }
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto* popup = static_cast<QWidget*>(watched);
+        return mouse->button() != Qt::LeftButton &&
+               popup->rect().contains(mouse->position().toPoint());
+    }
+};
+
 }  // namespace
+
+void choose_with_left_button_only(QMenu& popup) {
+    popup.installEventFilter(new LeftButtonChooses(&popup));
+}
 
 std::vector<TrayEvent> tray_events_for(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
@@ -33,6 +56,11 @@ std::vector<TrayEvent> tray_events_for(QSystemTrayIcon::ActivationReason reason)
 
 QPoint tray_menu_top_left(QPoint pointer, QSize menu_size) {
     return {pointer.x() - 5 - menu_size.width(), pointer.y() - 5};
+}
+
+QIcon icon_from_ico(std::span<const std::uint8_t> ico) {
+    const QImage image = QImage::fromData(ico.data(), static_cast<int>(ico.size()), "ICO");
+    return QIcon(QPixmap::fromImage(image));
 }
 
 std::string_view tray_tip_bytes(std::string_view tip) {
@@ -95,6 +123,7 @@ void Tray::show_tray_menu(QMenu& menu, QWidget& window) {
         std::vector<std::pair<QAction*, QAction*>> items;  // popup item, menu item
         for (QAction* item : menu.actions())
             items.emplace_back(popup.addAction(item->text()), item);
+        choose_with_left_button_only(popup);
         const QPoint pointer = QCursor::pos();
         // The window comes to the front first, so the popup closes when the user clicks elsewhere.
         if (window.isVisible()) window.activateWindow();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+class QIcon;
 class QMenu;
 class QWidget;
 
@@ -33,6 +34,13 @@ std::vector<TrayEvent> tray_events_for(QSystemTrayIcon::ActivationReason reason)
 
 // Where the popup goes: its top-right corner 5 pixels up and left of the pointer.
 QPoint tray_menu_top_left(QPoint pointer, QSize menu_size);
+
+// A picture from icon data in the icon file format.
+QIcon icon_from_ico(std::span<const std::uint8_t> ico);
+
+// Only the left mouse button chooses an item of the popup; the other buttons do nothing on its
+// items, and outside it still close it. The keyboard chooses as in any menu.
+void choose_with_left_button_only(QMenu& popup);
 
 // The first 62 bytes of a tip, never half a double-byte character.
 std::string_view tray_tip_bytes(std::string_view gbk_tip);

@@ -204,6 +204,52 @@ bool XSession::exists(const std::string& window) {
     return run({"xwininfo", "-id", window}).exit_code == 0;
 }
 
+std::string XSession::wm_state(const std::string& window) {
+    // "WM_STATE:\n\t\twindow state: Normal\n…", or "WM_STATE:  not found."
+    const std::string out = run({"xprop", "-id", window, "-notype", "WM_STATE"}).out;
+    const std::string label = "window state: ";
+    const auto at = out.find(label);
+    if (at == std::string::npos) return {};
+    const auto start = at + label.size();
+    return out.substr(start, out.find('\n', start) - start);
+}
+
+bool XSession::in_client_list(const std::string& window) {
+    // "_NET_CLIENT_LIST: window id # 0x400003, 0x60000e"; xdotool names windows in decimal.
+    const std::string out = run({"xprop", "-root", "-notype", "_NET_CLIENT_LIST"}).out;
+    const unsigned long id = std::stoul(window);
+    for (auto at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2)) {
+        if (std::strtoul(out.c_str() + at, nullptr, 16) == id) return true;
+    }
+    return false;
+}
+
+bool XSession::withdrawn(const std::string& window) {
+    return !viewable(window) && wm_state(window).empty() && !in_client_list(window);
+}
+
+bool XSession::shown_normal(const std::string& window) {
+    return viewable(window) && wm_state(window) == "Normal";
+}
+
+std::vector<std::uint32_t> XSession::window_icon(const std::string& window) {
+    // "_NET_WM_ICON=16, 16, 0, …": every number of the property, comma-separated.
+    const std::string out = run({"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c",
+                                 "=$0+\n", "_NET_WM_ICON"})
+                                .out;
+    std::vector<std::uint32_t> values;
+    const auto equals = out.find('=');
+    if (equals == std::string::npos) return values;
+    std::istringstream numbers(out.substr(equals + 1));
+    for (std::string number; std::getline(numbers, number, ',');) {
+        values.push_back(static_cast<std::uint32_t>(std::strtoul(number.c_str(), nullptr, 10)));
+    }
+    if (values.size() < 2) return {};
+    const std::size_t first = 2 + std::size_t{values[0]} * values[1];
+    if (values.size() > first) values.resize(first);
+    return values;
+}
+
 void XSession::activate(const std::string& window) {
     run({"xdotool", "windowactivate", "--sync", window});
 }
@@ -225,6 +271,27 @@ void XSession::mouse_up(int button) {
 void XSession::click(int x, int y, int button) {
     run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
          std::to_string(button)});
+}
+
+void XSession::double_click(int x, int y) {
+    run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+         "--delay", "80", "1"});
+}
+
+void XSession::hold_key(const std::string& key, Ms held) {
+    // One xdotool run, so the time between down and up is its own sleep, not two process starts.
+    const std::string seconds = std::to_string(static_cast<double>(held.count()) / 1000.0);
+    run({"xdotool", "keydown", key, "sleep", seconds, "keyup", key});
+}
+
+std::vector<std::string> XSession::visible_windows_of_instance(const std::string& instance) {
+    std::vector<std::string> ids;
+    std::istringstream lines(
+        run({"xdotool", "search", "--onlyvisible", "--classname", instance}).out);
+    for (std::string id; std::getline(lines, id);) {
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
 }
 
 std::uint32_t XSession::pixel(int x, int y) {

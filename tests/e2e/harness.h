@@ -77,6 +77,16 @@ class XSession {
     Rect geometry(const std::string& window);  // client area, absolute
     bool viewable(const std::string& window);  // mapped and shown
     bool exists(const std::string& window);
+    // The window manager's WM_STATE of the window ("Normal", "Iconic"), empty when it has none.
+    std::string wm_state(const std::string& window);
+    // Whether the window is in the root's _NET_CLIENT_LIST (a taskbar shows a button for it).
+    bool in_client_list(const std::string& window);
+    // Withdrawn: not mapped, no WM_STATE and no taskbar button. An iconic window is none of these.
+    bool withdrawn(const std::string& window);
+    // Viewable with WM_STATE Normal.
+    bool shown_normal(const std::string& window);
+    // The first picture of the window's _NET_WM_ICON: width, height, then ARGB pixels row by row.
+    std::vector<std::uint32_t> window_icon(const std::string& window);
     void activate(const std::string& window);
     // Activates the window and types the keys (xdotool key names) through the X server, so
     // each goes down and up as on a keyboard.
@@ -84,6 +94,12 @@ class XSession {
     void mouse_down(int x, int y, int button = 1);
     void mouse_up(int button = 1);
     void click(int x, int y, int button = 1);
+    // Two clicks in quick succession: a double click.
+    void double_click(int x, int y);
+    // Holds a key down for the given time (the server's auto-repeat runs meanwhile), then lets go.
+    void hold_key(const std::string& key, Ms held);
+    // The viewable windows whose instance name (the first field of WM_CLASS) is the given one.
+    std::vector<std::string> visible_windows_of_instance(const std::string& instance);
     // The colour at a screen position, 0xRRGGBB.
     std::uint32_t pixel(int x, int y);
     // The colours of a screen rectangle, row by row.

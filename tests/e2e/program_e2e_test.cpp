@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "harness.h"
 
@@ -90,7 +93,52 @@ class Panel {
         x_.mouse_up();
     }
 
+    // Hidden: withdrawn, with no WM_STATE and no taskbar button (an iconic window has both).
+    // Shown: viewable, and the window manager has it as a normal window. Each is checked once
+    // reached and again half a second later: a late report from the window system, acted on,
+    // would show in that time.
+    testing::AssertionResult settles_hidden() {
+        return settles("hidden", [&] { return x_.withdrawn(window_); });
+    }
+    testing::AssertionResult settles_shown() {
+        return settles("shown", [&] { return x_.shown_normal(window_); });
+    }
+
+    // The menu bar's one menu, "托盘右键", opened with a click on its title.
+    Rect open_menu_bar_menu() {
+        x_.activate(window_);
+        x_.click(client_.x + 20, (client_.y + content_top_) / 2);
+        return wait_for_popup();
+    }
+
+    // The popup menu that is up, wherever it came from: the program's one window that is not
+    // the main window. Empty when none appears.
+    Rect wait_for_popup() {
+        Rect popup;
+        wait_until(
+            [&] {
+                for (const std::string& id : x_.visible_windows_of_instance("motor-panel")) {
+                    if (id == window_) continue;
+                    popup = x_.geometry(id);
+                    return popup.height > 0;
+                }
+                return false;
+            },
+            5s);
+        return popup;
+    }
+
   private:
+    testing::AssertionResult settles(const char* name, const std::function<bool()>& state) {
+        const bool reached = wait_until(state, 10s);
+        if (reached) std::this_thread::sleep_for(500ms);  // the "still so" interval
+        if (reached && state()) return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "not " << name << (reached ? " 500 ms later" : "") << ": viewable "
+               << x_.viewable(window_) << ", WM_STATE '" << x_.wm_state(window_)
+               << "', taskbar button " << x_.in_client_list(window_);
+    }
+
     // The menu bar is part of the client area; the orange starts below it.
     void locate_content() {
         wait_until([&] {
@@ -115,6 +163,17 @@ class Panel {
     int content_top_ = 0;
 };
 
+// The centre of item k of a menu with the four items "退出程序", "显示窗口", "窗口最小化", "退出".
+std::pair<int, int> item_centre(const Rect& menu, int k) {
+    return {menu.x + menu.width / 2, menu.y + menu.height * (2 * k + 1) / 8};
+}
+constexpr int item_show_window = 1;
+constexpr int item_minimise_window = 2;
+
+std::pair<int, int> centre(const Rect& r) {
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
 class ProgramTest : public testing::Test {
   protected:
     static void SetUpTestSuite() { session_ = new XSession(true); }
@@ -125,6 +184,17 @@ class ProgramTest : public testing::Test {
 
     fs::path port_dir() const { return dir_.path() / "ports"; }
     XSession& x() { return *session_; }
+
+    void click_tray_icon(int button = 1) {
+        const auto icon = x().tray_icon();
+        ASSERT_TRUE(icon.has_value()) << "the tray icon is not up";
+        const auto [cx, cy] = centre(*icon);
+        x().click(cx, cy, button);
+    }
+    Rect open_tray_menu(Panel& panel) {
+        click_tray_icon(3);
+        return panel.wait_for_popup();
+    }
 
     static inline XSession* session_ = nullptr;
     TempDir dir_;
@@ -169,38 +239,181 @@ TEST_F(ProgramTest, ComPlusPressedWithTheMouseTriesTheNextPort) {
     EXPECT_EQ(read_text(panel.saved_file()), "6");
 }
 
-TEST_F(ProgramTest, MinimisingHidesToTheTrayAndTheTrayBringsItBackAndEndsIt) {
+TEST_F(ProgramTest, TheMinimiseBoxHidesToTheTrayAndATrayClickBringsItBack) {
     PtyLink line(1, port_dir());
     Panel panel(x(), dir_, port_dir(), std::nullopt);  // no file: COM1, and the file is made
     ASSERT_TRUE(panel.up());
-    const auto icon = x().tray_icon();
-    ASSERT_TRUE(icon.has_value()) << "the tray icon is not up";
+    ASSERT_TRUE(x().tray_icon().has_value()) << "the tray icon is not up";
 
     run({"xdotool", "windowminimize", "--sync", panel.window()});
-    EXPECT_TRUE(wait_until([&] { return !x().viewable(panel.window()); }, 5s));
+    EXPECT_TRUE(panel.settles_hidden());
     EXPECT_TRUE(x().tray_icon(1s).has_value());
 
-    x().click(icon->x + icon->width / 2, icon->y + icon->height / 2);
-    EXPECT_TRUE(wait_until([&] { return x().viewable(panel.window()); }, 5s));
+    click_tray_icon();
+    EXPECT_TRUE(panel.settles_shown());
     const Rect restored = x().geometry(panel.window());
     EXPECT_LT(restored.width, 473 + 1);
     EXPECT_GT(restored.width, 400);
 
-    // Hidden again by a click on the icon, then "退出" from the tray menu ends the program.
-    x().click(icon->x + icon->width / 2, icon->y + icon->height / 2);
-    EXPECT_TRUE(wait_until([&] { return !x().viewable(panel.window()); }, 5s));
-    x().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
-    // The menu's window: its instance name is the program's (its class is the application id).
-    ASSERT_TRUE(wait_until(
-        [&] {
-            return run({"xdotool", "search", "--onlyvisible", "--classname", "motor-panel"})
-                       .out.size() > 0;
-        },
-        5s));
+    // Hidden again by a click on the icon, then "退出" from the tray menu ends the program
+    // without showing the window.
+    click_tray_icon();
+    EXPECT_TRUE(panel.settles_hidden());
+    ASSERT_GT(open_tray_menu(panel).height, 0);
     run({"xdotool", "key", "Down", "Down", "Down", "Down", "Return"});
     EXPECT_EQ(panel.process().wait(10s), 0) << panel.errors();
     EXPECT_EQ(read_text(panel.saved_file()), "1");
     EXPECT_FALSE(x().tray_icon(500ms).has_value());
+}
+
+TEST_F(ProgramTest, ATrayClickHidesAShownWindowAndTheNextShowsIt) {
+    Panel panel(x(), dir_, port_dir(), "5");
+    ASSERT_TRUE(panel.up());
+    ASSERT_TRUE(panel.settles_shown());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        click_tray_icon();
+        EXPECT_TRUE(panel.settles_hidden());
+        click_tray_icon();
+        EXPECT_TRUE(panel.settles_shown());
+    }
+}
+
+TEST_F(ProgramTest, MenuBarMinimiseHidesAndTrayMenuShowBringsItBack) {
+    Panel panel(x(), dir_, port_dir(), "5");
+    ASSERT_TRUE(panel.up());
+    for (const bool keyboard : {true, false}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(keyboard ? "keyboard" : "mouse") + ", round " +
+                         std::to_string(round));
+            const Rect menu = panel.open_menu_bar_menu();
+            ASSERT_GT(menu.height, 0);
+            if (keyboard) {
+                run({"xdotool", "key", "Down", "Down", "Down", "Return"});
+            } else {
+                const auto [ix, iy] = item_centre(menu, item_minimise_window);
+                x().click(ix, iy);
+            }
+            EXPECT_TRUE(panel.settles_hidden());
+
+            const Rect tray_menu = open_tray_menu(panel);
+            ASSERT_GT(tray_menu.height, 0);
+            if (keyboard) {
+                run({"xdotool", "key", "Down", "Down", "Return"});
+            } else {
+                const auto [ix, iy] = item_centre(tray_menu, item_show_window);
+                x().click(ix, iy);
+            }
+            EXPECT_TRUE(panel.settles_shown());
+        }
+    }
+}
+
+TEST_F(ProgramTest, ADoubleClickOnTheTrayIconEndsWhereItStarted) {
+    Panel panel(x(), dir_, port_dir(), "5");
+    ASSERT_TRUE(panel.up());
+    const auto icon = x().tray_icon();
+    ASSERT_TRUE(icon.has_value());
+    const auto [cx, cy] = centre(*icon);
+    x().double_click(cx, cy);
+    EXPECT_TRUE(panel.settles_shown());
+
+    click_tray_icon();
+    ASSERT_TRUE(panel.settles_hidden());
+    x().double_click(cx, cy);
+    EXPECT_TRUE(panel.settles_hidden());
+}
+
+TEST_F(ProgramTest, OnlyTheLeftButtonChoosesATrayMenuItem) {
+    Panel panel(x(), dir_, port_dir(), "5");
+    ASSERT_TRUE(panel.up());
+    const Rect menu = open_tray_menu(panel);
+    ASSERT_GT(menu.height, 0);
+    const auto [ix, iy] = item_centre(menu, item_minimise_window);
+    x().click(ix, iy, 3);
+    EXPECT_TRUE(panel.settles_shown());  // "窗口最小化" did not run
+    x().click(ix, iy, 1);
+    EXPECT_TRUE(panel.settles_hidden());
+}
+
+TEST_F(ProgramTest, TheWindowShowsTheTrayIconsPicture) {
+    Panel panel(x(), dir_, port_dir(), "5");
+    ASSERT_TRUE(panel.up());
+    const std::vector<std::uint32_t> icon = x().window_icon(panel.window());
+    ASSERT_EQ(icon.size(), 2u + 16 * 16);
+    EXPECT_EQ(icon[0], 16u);
+    EXPECT_EQ(icon[1], 16u);
+    const auto at = [&](int row, int column) { return icon[2 + std::size_t(row) * 16 + column]; };
+    EXPECT_EQ(at(8, 1), 0xFF00FF00u);  // both triangles are six pixels wide in row 8
+    EXPECT_EQ(at(8, 14), 0xFF00FF00u);
+    EXPECT_EQ(at(0, 0) >> 24, 0u);  // transparent around them
+    EXPECT_EQ(at(8, 7) >> 24, 0u);
+}
+
+// Loads every core with a busy process for as long as it lives: the X server, xdotool and the
+// panel then compete for time, as on a busy desktop.
+class BusyCores {
+  public:
+    explicit BusyCores(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            busy_.push_back(spawn({"sh", "-c", "while :; do :; done"}));
+        }
+    }
+
+  private:
+    std::vector<Child> busy_;
+};
+
+// The server's auto-repeat on for one test; the session keeps it off otherwise.
+class AutoRepeat {
+  public:
+    AutoRepeat() { run({"xset", "r", "on"}); }
+    ~AutoRepeat() { run({"xset", "r", "off"}); }
+    AutoRepeat(const AutoRepeat&) = delete;
+    AutoRepeat& operator=(const AutoRepeat&) = delete;
+};
+
+TEST_F(ProgramTest, AHeldKeySendsOneFrameOnABusyMachine) {
+    PtyLink line(5, port_dir());
+    Panel panel(x(), dir_, port_dir(), "5");
+    ASSERT_TRUE(panel.up());
+    ASSERT_TRUE(panel.wait_for_status(false));
+    x().activate(panel.window());
+    const AutoRepeat repeat;
+    const BusyCores load(2);
+    std::vector<std::size_t> frames;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        x().hold_key("d", 1600ms);  // repeats start after 660 ms
+        std::vector<std::uint8_t> sent = line.read(6, 5s);
+        const auto more = line.read_for(500ms);  // anything more comes right after the release
+        sent.insert(sent.end(), more.begin(), more.end());
+        frames.push_back(sent.size() / 6);
+    }
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), 1u), 20)
+        << "frames per hold: " << testing::PrintToString(frames);
+}
+
+// The ways out that come from outside the window: each saves the port chosen during the run.
+TEST_F(ProgramTest, SignalsEndTheProgramTheWayTheCloseBoxDoes) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        TempDir dir;
+        const fs::path ports = dir.path() / "ports";
+        PtyLink line(5, ports);
+        Panel panel(x(), dir, ports, "5");
+        ASSERT_TRUE(panel.up());
+        ASSERT_TRUE(panel.wait_for_status(false));
+        panel.press_left(8 + 152 + 24, 8 + 16 + 12);  // 按钮_COM加: COM6
+        ASSERT_TRUE(panel.wait_for_status(true));
+        if (sig == SIGHUP) {  // hidden in the tray this time
+            click_tray_icon();
+            ASSERT_TRUE(panel.settles_hidden());
+        }
+        ::kill(panel.process().pid(), sig);
+        EXPECT_EQ(panel.process().wait(10s), 0) << panel.errors();
+        EXPECT_EQ(read_text(panel.saved_file()), "6");
+        EXPECT_FALSE(x().tray_icon(500ms).has_value());
+    }
 }
 
 TEST_F(ProgramTest, APortHeldByAnotherProgramShowsTheFailureText) {

@@ -8,7 +8,10 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +19,7 @@
 #ifndef Q_MOC_RUN
 #include "gbk_text.h"
 #include "program.h"
+#include "quit_signals.h"
 #include "saved_port_file.h"
 #include "tray.h"
 #include "tray_icon_image.h"
@@ -53,6 +57,9 @@ class ProgramTest : public QObject {
     void creation_handler_opens_the_saved_port_focuses_and_puts_up_the_icon();
     void exit_program_runs_again_inside_itself_safely();
     void minimising_without_a_tray_leaves_the_window_minimised();
+    void the_session_ending_runs_exit_program_data();
+    void the_session_ending_runs_exit_program();
+    void a_quit_signal_runs_the_handler_once_on_the_event_thread();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -225,8 +232,50 @@ void ProgramTest::minimising_without_a_tray_leaves_the_window_minimised() {
     program->start();
     MainWindow* window = program->window();
     window->ops().set_window_state(MINIMISED);
+    QTRY_VERIFY(window->isMinimized());
+    QCoreApplication::processEvents();  // the size-change handler has acted
+    QVERIFY(window->isVisible());       // not hidden into nowhere
+    program->on_menu_chosen("窗口最小化");
     QCoreApplication::processEvents();
-    QVERIFY(window->isVisible());  // not hidden into nowhere
+    QVERIFY(window->isVisible());
+}
+
+void ProgramTest::the_session_ending_runs_exit_program_data() {
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("shown") << false;  // Qt asks a shown window to close first
+    QTest::newRow("hidden") << true;  // a hidden one is not asked
+}
+
+// The session manager's "die" reaches a Qt program as a Quit event while its event loop runs.
+void ProgramTest::the_session_ending_runs_exit_program() {
+    QFETCH(bool, hidden);
+    program->start();
+    QPointer<MainWindow> window = program->window();
+    program->port_selection()->select_next_port();  // COM2, chosen during the run
+    if (hidden) window->hide();
+    QTimer::singleShot(0, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!program->tray().has_icon());  // exit_program ran: the icon went first
+    QVERIFY(window.isNull());
+    QCOMPARE(read_file(saved_file), std::string("2"));
+}
+
+void ProgramTest::a_quit_signal_runs_the_handler_once_on_the_event_thread() {
+    int calls = 0;
+    const QuitSignals quit_signals([&calls] {
+        QCOMPARE(QThread::currentThread(), qApp->thread());
+        ++calls;
+    });
+    std::raise(SIGTERM);
+    QCOMPARE(calls, 0);  // nothing runs inside the signal handler
+    QTRY_COMPARE(calls, 1);
+    std::raise(SIGHUP);
+    std::raise(SIGINT);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 1);
 }
 
 }  // namespace motor::panel

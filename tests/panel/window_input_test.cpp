@@ -2,6 +2,7 @@
 // key map, navigation keys, and the rules of the two input fields.
 
 #include <QClipboard>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -122,6 +123,7 @@ class WindowInputTest : public QObject {
     void the_caret_goes_where_the_selection_began();
     void a_click_sends_the_position_as_normalised();
     void the_actual_position_field_empties_a_zero();
+    void an_inactive_window_paints_no_selection();
 
   private:
     std::unique_ptr<PanelUnderTest> panel;
@@ -452,6 +454,41 @@ void WindowInputTest::the_actual_position_field_empties_a_zero() {
     QVERIFY(panel->focus(编辑框_实际位置));
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(box->text(), QString());
+}
+
+// Whether any pixel of the box, as painted now, has the colour of a selection.
+bool paints_a_selection(QWidget& box) {
+    const QColor active = box.palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = box.palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QImage image = box.grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c == active || c == inactive) return true;
+        }
+    }
+    return false;
+}
+
+// The selection is hidden while the box does not have the focus, and back when it has it again.
+void WindowInputTest::an_inactive_window_paints_no_selection() {
+    EditBox* box = panel->edit(编辑框_目标位置);
+    QVERIFY(panel->focus(编辑框_目标位置));
+    box->selectAll();
+    QVERIFY(paints_a_selection(*box));
+
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!paints_a_selection(*box));
+
+    panel->window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel->window));
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(box->selectedText(), box->text());
+    QVERIFY(paints_a_selection(*box));
 }
 
 }  // namespace motor::panel
