@@ -43,6 +43,7 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
 
     SerialPort& port;
     std::int32_t com_number = port_settings.com_number;
+    std::string device_override;  // set_device: opened instead of COMn's device
     std::string last_error;
     std::uint64_t closed_sessions_wakeups = 0;
     // The handover outlives the device: the device's worker writes into it until joined.
@@ -56,6 +57,10 @@ SerialPort::~SerialPort() = default;
 
 void SerialPort::set_com_number(std::int32_t n) {
     impl_->com_number = std::max(n, 1);
+}
+
+void SerialPort::set_device(std::string path) {
+    impl_->device_override = std::move(path);
 }
 
 std::int32_t SerialPort::com_number() const {
@@ -93,6 +98,7 @@ std::int32_t SerialPort::send_byte(std::uint8_t b) {
 }
 
 std::string SerialPort::device_path() const {
+    if (!impl_->device_override.empty()) return impl_->device_override;
     return serial_backend::device_path_for(impl_->com_number);
 }
 

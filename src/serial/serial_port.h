@@ -23,6 +23,9 @@ class SerialPort final : public BytePort {
     // Stores n (below 1 stored as 1); an open port stays on its device until the next start.
     void set_com_number(std::int32_t n);
     std::int32_t com_number() const;
+    // Opens this device from the next start_port on instead of the one COMn maps to (a tool
+    // given a device path); empty returns to the mapping.
+    void set_device(std::string path);
     // 1 when open and receiving, 0 when not (the port is then closed).
     std::int32_t start_port();
     void stop_port();
@@ -30,7 +33,8 @@ class SerialPort final : public BytePort {
     // 0 at once when closed; else writes b, waiting at most 2000 ms. 0 on a write error.
     std::int32_t send_byte(std::uint8_t b) override;
 
-    // The device COMn maps to ("/dev/pts/3", "\\.\COM3"); empty when it has none.
+    // The device start_port opens: the one given to set_device, else the one COMn maps to
+    // ("/dev/pts/3", "\\.\COM3"); empty when it has none.
     std::string device_path() const;
     // Why the last start_port failed, or why the port closed itself; empty after a success.
     std::string last_error() const;
