@@ -19,7 +19,8 @@ std::string received_meaning(std::span<const std::uint8_t> bytes, bool is_frame,
     if (is_frame || bytes.size() == frame_size) return reply_meaning(to_frame(bytes));
     if (at_end && bytes.size() < frame_size) return partial_meaning(bytes.size());
     const std::size_t n = bytes.size();
-    return std::to_string(n) + (n == 1 ? " byte" : " bytes") + " skipped: no valid reply starts there";
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+           " skipped: no valid reply starts there";
 }
 
 ExchangeTrace exchange_trace(TraceWriter* trace) {
@@ -75,9 +76,9 @@ ExitCode run_batch(MotorLine* line, const CtlOptions& defaults, std::istream& in
         const ParsedCtl parsed = parse_batch_line(text, defaults);
         if (!parsed.error.empty()) {
             const std::string error = "line " + std::to_string(number) + ": " + parsed.error;
-            write_line(output.out,
-                       defaults.json ? json_failure("", "", nullptr, ExitCode::usage, error)
-                                     : "error: " + error);
+            write_line(output.out, defaults.json
+                                       ? json_failure("", "", nullptr, ExitCode::usage, error)
+                                       : "error: " + error);
             std::fflush(output.out);
             note(ExitCode::usage);
             continue;

@@ -30,15 +30,15 @@ std::span<const CommandWord> command_words() {
 }
 
 std::optional<CommandCode> command_from_word(std::string_view word) {
-    const auto found =
-        std::find_if(words.begin(), words.end(), [&](const CommandWord& w) { return w.word == word; });
+    const auto found = std::find_if(words.begin(), words.end(),
+                                    [&](const CommandWord& w) { return w.word == word; });
     if (found == words.end()) return std::nullopt;
     return found->code;
 }
 
 std::string_view word_of(CommandCode code) {
-    const auto found =
-        std::find_if(words.begin(), words.end(), [&](const CommandWord& w) { return w.code == code; });
+    const auto found = std::find_if(words.begin(), words.end(),
+                                    [&](const CommandWord& w) { return w.code == code; });
     return found == words.end() ? std::string_view() : found->word;
 }
 

@@ -67,9 +67,10 @@ const std::vector<OptionRow>& option_table() {
         {"port", "N",
          "the port COMn (1 to 255), as motor-panel maps it: on Linux the entry comN of the port "
          "directory, on Windows \\\\.\\COMn",
-         false, integer_setter(1, 255, [](CtlOptions& o, long v) {
-             o.line.com_number = static_cast<std::int32_t>(v);
-         })},
+         false,
+         integer_setter(
+             1, 255,
+             [](CtlOptions& o, long v) { o.line.com_number = static_cast<std::int32_t>(v); })},
         {"device", "PATH", "the serial device itself, instead of --port", false,
          [](CtlOptions& o, std::string_view text) -> std::string {
              if (text.empty()) return "expects the path of a device";
@@ -86,20 +87,23 @@ const std::vector<OptionRow>& option_table() {
              o.request.address = *address;
              return {};
          }},
-        {"timeout", "MS", "how long to wait for a reply, in milliseconds (1 to 600000; default 300)",
-         true, integer_setter(1, 600000, [](CtlOptions& o, long v) {
-             o.exchange.timeout = std::chrono::milliseconds(v);
-         })},
+        {"timeout", "MS",
+         "how long to wait for a reply, in milliseconds (1 to 600000; default 300)", true,
+         integer_setter(
+             1, 600000,
+             [](CtlOptions& o, long v) { o.exchange.timeout = std::chrono::milliseconds(v); })},
         {"retries", "N",
          "send the frame again up to N times (0 to 100; default 0) while no valid reply came; "
          "never after a valid reply",
-         true, integer_setter(0, 100, [](CtlOptions& o, long v) {
-             o.exchange.retries = static_cast<int>(v);
-         })},
+         true,
+         integer_setter(0, 100,
+                        [](CtlOptions& o, long v) { o.exchange.retries = static_cast<int>(v); })},
         {"json", "", "write each result as one JSON object per line", false,
          flag_setter([](CtlOptions& o) { o.json = true; })},
-        {"trace", "", "write every frame sent and received to standard error, as motor-panel "
-                      "--trace does", false, flag_setter([](CtlOptions& o) { o.trace = true; })},
+        {"trace", "",
+         "write every frame sent and received to standard error, as motor-panel "
+         "--trace does",
+         false, flag_setter([](CtlOptions& o) { o.trace = true; })},
         {"dry-run", "", "print the frame and send nothing (no port needed)", false,
          flag_setter([](CtlOptions& o) { o.dry_run = true; })},
         {"help", "", "show this help and exit", false,
@@ -132,8 +136,7 @@ std::vector<std::string> apply_options(const std::vector<std::string>& args, boo
             return {};
         }
         if (batch_line && !row->per_command) {
-            error = "--" + std::string(name) +
-                    " belongs on the command line, not on a batch line";
+            error = "--" + std::string(name) + " belongs on the command line, not on a batch line";
             return {};
         }
         std::string_view value;
@@ -263,7 +266,8 @@ std::string help_text() {
     text += wrapped(
         "Sends one command frame to a motor controller on a serial line, waits for its reply "
         "and prints it: \"010203 position 128\". VALUE is the frame's value byte, 0 to 255 "
-        "(default 50, the panel's starting target position).", 0);
+        "(default 50, the panel's starting target position).",
+        0);
     text += "\nCommands (code in hex):\n";
     for (const CommandWord& w : command_words()) {
         char code[8];
@@ -275,7 +279,8 @@ std::string help_text() {
     text += wrapped(
         "read-address goes to the broadcast address 000000, collects every reply until the "
         "time-out and prints each motor; every other command ends at the first valid reply from "
-        "the addressed motor. Replies are found even after stray bytes on the line.", 2);
+        "the addressed motor. Replies are found even after stray bytes on the line.",
+        2);
     text += "\nOptions (--name VALUE or --name=VALUE):\n";
     for (const OptionRow& row : option_table()) {
         std::string head = "  --" + std::string(row.name);
@@ -287,26 +292,31 @@ std::string help_text() {
         "Reads one command per line from standard input, \"[--address HEX] [--timeout MS] "
         "[--retries N] COMMAND [VALUE]\", keeps the port open between them and writes one result "
         "line per command in order (read-address: one per motor; a failed command: its error). "
-        "Empty lines and lines starting with # are skipped.", 2);
+        "Empty lines and lines starting with # are skipped.",
+        2);
     text += "\nOther commands:\n";
     text += wrapped(
         "ports: the port numbers and the devices they map to, and the serial devices present. "
         "link N DEVICE: makes comN in the port directory a link to DEVICE, replacing an earlier "
-        "link but nothing else (Linux).", 2);
+        "link but nothing else (Linux).",
+        2);
     text += "\nOutput:\n";
     text += wrapped(
         "Results on standard output: one line per reply, \"ADDRESS position N\"; with --json one "
         "object per line with address, position, command, request, reply, attempts, elapsed_ms, "
-        "status and error. Messages on standard error.", 2);
-    text += "\nExit status:\n"
-            "  0  a reply came (read-address: from at least one motor)\n"
-            "  1  another failure (a link refused, a file system error)\n"
-            "  2  usage error\n"
-            "  3  port unavailable (missing, no permission, busy), or it went away\n"
-            "  4  no reply within the time-out\n"
-            "  5  only invalid replies (bytes came, none a reply whose checksum holds)\n";
-    text += "In batch mode: 0 when every command got its reply, else the status of the first\n"
-            "command that failed.\n";
+        "status and error. Messages on standard error.",
+        2);
+    text +=
+        "\nExit status:\n"
+        "  0  a reply came (read-address: from at least one motor)\n"
+        "  1  another failure (a link refused, a file system error)\n"
+        "  2  usage error\n"
+        "  3  port unavailable (missing, no permission, busy), or it went away\n"
+        "  4  no reply within the time-out\n"
+        "  5  only invalid replies (bytes came, none a reply whose checksum holds)\n";
+    text +=
+        "In batch mode: 0 when every command got its reply, else the status of the first\n"
+        "command that failed.\n";
     return text;
 }
 

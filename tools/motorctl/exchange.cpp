@@ -71,8 +71,8 @@ Frame command_frame(const CommandRequest& request) {
                                ? AddressBytes{0, 0, 0}
                                : request.address;
     const auto code = static_cast<std::uint8_t>(request.code);
-    return {a[0], a[1], a[2], code, request.value,
-            frame_checksum(a[0], a[1], a[2], code, request.value)};
+    return {a[0], a[1],          a[2],
+            code, request.value, frame_checksum(a[0], a[1], a[2], code, request.value)};
 }
 
 ExchangeResult run_exchange(MotorLine& line, const CommandRequest& request,
@@ -102,10 +102,10 @@ ExchangeResult run_exchange(MotorLine& line, const CommandRequest& request,
 
     const AddressBytes target{result.request[0], result.request[1], result.request[2]};
     const std::string from = is_broadcast(target) ? "any motor" : address_text(target);
-    const std::string within = " within " + std::to_string(settings.timeout.count()) + " ms" +
-                               (result.attempts > 1
-                                    ? " (" + std::to_string(result.attempts) + " attempts)"
-                                    : std::string());
+    const std::string within =
+        " within " + std::to_string(settings.timeout.count()) + " ms" +
+        (result.attempts > 1 ? " (" + std::to_string(result.attempts) + " attempts)"
+                             : std::string());
     if (any_stray) {
         result.outcome = ExitCode::invalid_reply;
         result.error = "no valid reply from " + from + within + ", only bytes that are none";
