@@ -71,6 +71,9 @@ TEST(CommandLine, KnowsItsOtherActions) {
 struct RefusedCase {
     std::vector<std::string> args;
     std::string error;
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) {
+        for (const std::string& a : c.args) *os << a << ' ';
+    }
 };
 
 class RefusedCommandLine : public ::testing::TestWithParam<RefusedCase> {};

@@ -47,6 +47,7 @@ struct ScanCase {
     const char* name;
     Bytes bytes;
     std::vector<std::string> pieces;
+    friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ReplyScannerTable : public ::testing::TestWithParam<ScanCase> {};
