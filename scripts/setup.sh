@@ -5,7 +5,8 @@ set -eu
 
 # fonts-wqy-microhei: the window's captions are Chinese; without a face that holds them they
 # show as empty boxes. g++-mingw-w64-x86-64-posix, wine, wine64: the Windows build and its tests
-# (GoogleTest for it is built from the googletest sources).
+# (GoogleTest for it is built from the googletest sources). nlohmann-json3-dev: the motorctl
+# tests read its JSON with a real parser. mandoc: checks the manual pages.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
@@ -14,6 +15,7 @@ qt6-base-dev
 fonts-wqy-microhei
 xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
 g++-mingw-w64-x86-64-posix wine wine64
+nlohmann-json3-dev mandoc
 "
 
 missing=""
