@@ -65,7 +65,7 @@ class Motorctl {
         if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                             &startup, &info))
             throw std::runtime_error("cannot start motorctl.exe");
-        process_ = Handle(info.hProcess);
+        *process_.out() = info.hProcess;
         CloseHandle(info.hThread);
     }
 
