@@ -15,7 +15,6 @@ namespace motor {
 // Every process but this one holding a descriptor of the character device `device` (its
 // st_rdev). Processes whose descriptors cannot be read (another user's, without privileges)
 // or that end during the look are passed over. A few milliseconds on a desktop.
-std::vector<PortHolder> device_holders(dev_t device,
-                                       const std::filesystem::path& proc = "/proc");
+std::vector<PortHolder> device_holders(dev_t device, const std::filesystem::path& proc = "/proc");
 
 }  // namespace motor

@@ -26,7 +26,8 @@ std::string failure_text(const PortFailure& f) {
             return {};
         case PortFailureKind::no_device:
             if (f.device.empty()) return "no device for this port number";
-            if (f.dangling_link) return device + "the link leads nowhere (is the adapter plugged in?)";
+            if (f.dangling_link)
+                return device + "the link leads nowhere (is the adapter plugged in?)";
             return device + "no such device";
         case PortFailureKind::permission: {
             std::string text = device + "permission denied";
@@ -34,14 +35,16 @@ std::string failure_text(const PortFailure& f) {
             text += "; the device belongs to group " + f.group;
             const std::string user = f.user.empty() ? "$USER" : f.user;
             if (f.in_group_now) return text;
-            if (f.in_group_listed) return text + ", which " + user + " joined since logging in: log in again";
+            if (f.in_group_listed)
+                return text + ", which " + user + " joined since logging in: log in again";
             return text + ": sudo usermod -aG " + f.group + " " + user + ", then log in again";
         }
         case PortFailureKind::busy: {
             std::string text = device + "in use by " + holder_text(f);
             if (held_by_modem_manager(f)) {
-                text += "; tell ModemManager to leave the adapter alone with a udev rule setting "
-                        "ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+                text +=
+                    "; tell ModemManager to leave the adapter alone with a udev rule setting "
+                    "ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
             }
             return text;
         }
@@ -75,10 +78,12 @@ std::string port_status_tip(const std::string& com_text, const std::string& devi
             return head + "无权限，请执行 sudo usermod -aG " + f.group + " $USER 后重新登录";
         case PortFailureKind::busy: {
             if (!f.holder) return head + "已被其他程序占用";
-            std::string text = head + "已被 " + (f.holder->name.empty() ? "其他程序" : f.holder->name) +
-                               "（进程 " + std::to_string(f.holder->pid) + "）占用";
+            std::string text = head + "已被 " +
+                               (f.holder->name.empty() ? "其他程序" : f.holder->name) + "（进程 " +
+                               std::to_string(f.holder->pid) + "）占用";
             if (held_by_modem_manager(f)) {
-                text += "\n可用 udev 规则 ENV{ID_MM_DEVICE_IGNORE}=\"1\" 让 ModemManager 忽略此适配器";
+                text +=
+                    "\n可用 udev 规则 ENV{ID_MM_DEVICE_IGNORE}=\"1\" 让 ModemManager 忽略此适配器";
             } else {
                 text += "，请先关闭该程序";
             }

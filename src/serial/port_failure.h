@@ -10,14 +10,14 @@
 namespace motor {
 
 enum class PortFailureKind {
-    none,            // the port started (or was never started)
-    no_device,       // COMn names nothing, or its entry leads nowhere (an unplugged adapter)
-    permission,      // the device exists but this user may not open it
-    busy,            // another program holds the device
-    not_a_terminal,  // the entry leads to something that is not a serial line
+    none,              // the port started (or was never started)
+    no_device,         // COMn names nothing, or its entry leads nowhere (an unplugged adapter)
+    permission,        // the device exists but this user may not open it
+    busy,              // another program holds the device
+    not_a_terminal,    // the entry leads to something that is not a serial line
     settings_refused,  // the device refused the line settings
-    lost,            // the device went away while open
-    other,           // anything else; `detail` says what the system said
+    lost,              // the device went away while open
+    other,             // anything else; `detail` says what the system said
 };
 
 // Another process that has the device open.

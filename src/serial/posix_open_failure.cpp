@@ -74,7 +74,8 @@ PortFailure missing_failure(const std::string& path, int error) {
         // An unplugged adapter: name what is missing, the place the link leads to.
         failure.dangling_link = true;
         const fs::path target = fs::read_symlink(path, ec);
-        if (!ec) failure.device = (fs::path(path).parent_path() / target).lexically_normal().string();
+        if (!ec)
+            failure.device = (fs::path(path).parent_path() / target).lexically_normal().string();
     }
     return failure;
 }

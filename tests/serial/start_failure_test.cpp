@@ -41,7 +41,8 @@ Outcome start_com9_unprivileged() {
     const pid_t child = fork();
     if (child == 0) {
         close(answer[0]);
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(2);
         }
         SerialPort port([](std::function<void()>) {});
@@ -172,11 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true},
         FailureCase{"HeldWithFlockByAnotherProcess",
-                    [](StartFailure& t) { return t.hold(Hold::with_flock); },
-                    PortFailureKind::busy, [](const StartFailure& t) { return t.holder_tip(); }},
+                    [](StartFailure& t) { return t.hold(Hold::with_flock); }, PortFailureKind::busy,
+                    [](const StartFailure& t) { return t.holder_tip(); }},
         FailureCase{"HeldWithoutFlockByAnotherProcess",
-                    [](StartFailure& t) { return t.hold(Hold::plain_open); },
-                    PortFailureKind::busy, [](const StartFailure& t) { return t.holder_tip(); }},
+                    [](StartFailure& t) { return t.hold(Hold::plain_open); }, PortFailureKind::busy,
+                    [](const StartFailure& t) { return t.holder_tip(); }},
         FailureCase{"Free",
                     [](StartFailure& t) {
                         t.ports.link(com, t.line.slave_path());
