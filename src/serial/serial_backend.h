@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "port_failure.h"
 #include "port_settings.h"
 
 namespace motor::serial_backend {
@@ -39,7 +40,7 @@ class Device {
 
 struct OpenResult {
     std::unique_ptr<Device> device;  // null when the open failed
-    std::string error;               // why it failed
+    PortFailure failure;             // why it failed
 };
 
 // Opens `path` exclusively, puts `settings` on the line, discards whatever the device buffered

@@ -37,14 +37,18 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
 
     void deliver_loss(const std::string& reason) override {
         close();
-        last_error = reason;
+        failure = PortFailure{};
+        failure.kind = PortFailureKind::lost;
+        failure.device = open_path;
+        failure.detail = reason;
         if (const auto handler = port.device_lost) handler();
     }
 
     SerialPort& port;
     std::int32_t com_number = port_settings.com_number;
     std::string device_override;  // set_device: opened instead of COMn's device
-    std::string last_error;
+    PortFailure failure;
+    std::string open_path;  // the device the port has open, or had when it was lost
     std::uint64_t closed_sessions_wakeups = 0;
     // The handover outlives the device: the device's worker writes into it until joined.
     std::shared_ptr<ByteHandover> handover;
@@ -71,16 +75,18 @@ std::int32_t SerialPort::start_port() {
     impl_->close();
     const std::string path = device_path();
     if (path.empty()) {
-        impl_->last_error = "COM" + std::to_string(impl_->com_number) + " has no device";
+        impl_->failure = PortFailure{};
+        impl_->failure.kind = PortFailureKind::no_device;
         return 0;
     }
     auto opened = serial_backend::open_device(path, port_settings, *impl_->handover);
     if (!opened.device) {
-        impl_->last_error = path + ": " + opened.error;
+        impl_->failure = std::move(opened.failure);
         return 0;
     }
     impl_->device = std::move(opened.device);
-    impl_->last_error.clear();
+    impl_->open_path = path;
+    impl_->failure = PortFailure{};
     return 1;
 }
 
@@ -102,8 +108,12 @@ std::string SerialPort::device_path() const {
     return serial_backend::device_path_for(impl_->com_number);
 }
 
+const PortFailure& SerialPort::failure() const {
+    return impl_->failure;
+}
+
 std::string SerialPort::last_error() const {
-    return impl_->last_error;
+    return failure_text(impl_->failure);
 }
 
 std::uint64_t SerialPort::reception_wakeups() const {

@@ -10,6 +10,7 @@
 
 #include "byte_port.h"
 #include "event_poster.h"
+#include "port_failure.h"
 
 namespace motor {
 
@@ -36,7 +37,9 @@ class SerialPort final : public BytePort {
     // The device start_port opens: the one given to set_device, else the one COMn maps to
     // ("/dev/pts/3", "\\.\COM3"); empty when it has none.
     std::string device_path() const;
-    // Why the last start_port failed, or why the port closed itself; empty after a success.
+    // Why the last start_port failed, or why the port closed itself; kind none after a success.
+    const PortFailure& failure() const;
+    // The same in one line of English (failure_text); empty after a success.
     std::string last_error() const;
     // How often reception has woken up since this object was made (diagnostics: an idle open
     // port adds none).

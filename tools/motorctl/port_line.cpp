@@ -18,12 +18,11 @@ std::string PortLine::open(const LineChoice& choice) {
     if (choice.com_number) port_.set_com_number(*choice.com_number);
     port_.set_device(choice.device);
     if (port_.start_port() == 1) return {};
-    // "COM3 has no device", or the device and why it did not open.
+    // The port facility says why: missing, permission with the fix, busy with its holder...
     const std::string reason = port_.last_error();
-    if (choice.device.empty() && !port_.device_path().empty()) {
-        return "COM" + std::to_string(port_.com_number()) + " = " + reason;
-    }
-    return reason;
+    if (!choice.device.empty()) return reason;
+    const std::string com = "COM" + std::to_string(port_.com_number());
+    return port_.failure().device.empty() ? com + ": " + reason : com + " = " + reason;
 }
 
 void PortLine::discard_received() {
