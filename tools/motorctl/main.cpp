@@ -9,6 +9,7 @@
 #include "command_runner.h"
 #include "ctl_options.h"
 #include "port_line.h"
+#include "system_ports.h"
 #include "trace_writer.h"
 
 namespace {
@@ -50,9 +51,9 @@ int main(int argc, char** argv) {
             std::printf("motorctl %s\n", MOTOR_PANEL_VERSION);
             return 0;
         case CtlOptions::Action::ports:
+            return exit_status(list_ports(parsed.options, Output{}));
         case CtlOptions::Action::link:
-            std::fprintf(stderr, "motorctl: not built yet\n");
-            return exit_status(ExitCode::failure);
+            return exit_status(link_port(parsed.options, Output{}));
         case CtlOptions::Action::command:
         case CtlOptions::Action::batch:
             break;

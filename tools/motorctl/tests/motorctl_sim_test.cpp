@@ -1,6 +1,8 @@
 // motorctl against motor-sim on a pseudo-terminal: the frames the simulator receives, the
 // replies motorctl finds, its exit codes and its JSON, read with a JSON parser.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "ctl_run.h"
+#include "line_io.h"
 #include "port_directory.h"
 #include "sim_process.h"
 
@@ -211,14 +214,76 @@ TEST_F(MotorctlOnSim, BatchWritesAResultLineForAFailedCommandAndGoesOn) {
     EXPECT_EQ(lines[3], "010203 position 5");
 }
 
-TEST_F(MotorctlOnSim, PortWithoutADeviceIsUnavailable) {
+TEST_F(MotorctlOnSim, AnUnavailablePortSaysWhy) {
     start_sim({});
-    const auto run = run_motorctl(dir_.path(), {"--port", "9", "--json", "read-position"});
-    EXPECT_EQ(run.status, 3) << run.err;
-    const auto result = objects(run);
+    const auto missing = run_motorctl(dir_.path(), {"--port", "9", "--json", "read-position"});
+    EXPECT_EQ(missing.status, 3) << missing.err;
+    const auto result = objects(missing);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0]["status"], "port-unavailable");
-    EXPECT_EQ(result[0]["error"], "COM9 has no device");
+    EXPECT_EQ(result[0]["error"], "COM9: no device for this port number");
+
+    // Another program holding the line, without any lock, is named with its process id.
+    const int holder = sim::test::open_line(dir_.path() / "com3");
+    ASSERT_GE(holder, 0);
+    const auto busy = ctl({"read-position"});
+    ::close(holder);
+    EXPECT_EQ(busy.status, 3) << busy.err;
+    const std::string expected = "(process " + std::to_string(::getpid()) + ")";
+    EXPECT_NE(busy.err.find("COM3 = /dev/"), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find("in use by"), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find(expected), std::string::npos) << busy.err;
+
+    // Free again: the same port answers.
+    EXPECT_EQ(ctl({"read-position"}).status, 0);
+}
+
+TEST_F(MotorctlOnSim, PortsListsTheLinkedLineAndTheAbsentOnes) {
+    start_sim({"--quiet"});
+    std::filesystem::create_symlink(dir_.path() / "gone", dir_.path() / "com7");
+    const auto run = run_motorctl(dir_.path(), {"ports", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::filesystem::path line = std::filesystem::canonical(dir_.path() / "com3");
+    bool saw_line = false, saw_absent = false;
+    for (const json& port : objects(run)) {
+        if (port["com"] == 3) {
+            saw_line = true;
+            EXPECT_EQ(port["device"], line.string());
+            EXPECT_EQ(port["present"], true);
+        }
+        if (port["com"] == 7) {
+            saw_absent = true;
+            EXPECT_EQ(port["device"], (dir_.path() / "gone").string());
+            EXPECT_EQ(port["present"], false);
+        }
+    }
+    EXPECT_TRUE(saw_line) << run.out;
+    EXPECT_TRUE(saw_absent) << run.out;
+    const auto plain = run_motorctl(dir_.path(), {"ports"});
+    EXPECT_NE(plain.out.find("COM3   " + line.string()), std::string::npos) << plain.out;
+}
+
+TEST(MotorctlLink, CreatesAndReplacesLinksButNothingElse) {
+    motor::testing::PortDirectory dir;
+    const auto& ports = dir.path();
+    auto made = run_motorctl(ports, {"link", "5", "/dev/ttyUSB7"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(std::filesystem::read_symlink(ports / "com5"), "/dev/ttyUSB7");
+    EXPECT_NE(made.err.find("/dev/ttyUSB7 does not exist now"), std::string::npos) << made.err;
+
+    made = run_motorctl(ports, {"link", "5", "/dev/null"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(std::filesystem::read_symlink(ports / "com5"), "/dev/null");
+
+    // Anything but a link stays as it is.
+    std::filesystem::create_directory(ports / "com6");
+    const auto refused = run_motorctl(ports, {"link", "6", "/dev/null"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("exists and is not a link"), std::string::npos) << refused.err;
+    EXPECT_TRUE(std::filesystem::is_directory(ports / "com6"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ports),
+                            std::filesystem::directory_iterator()),
+              2);  // com5 and com6, nothing staged left behind
 }
 
 }  // namespace
