@@ -116,5 +116,13 @@ TEST(MotorctlUnderWine, APortWithoutItsLineIsUnavailable) {
     EXPECT_NE(out.find("\"status\":\"port-unavailable\""), std::string::npos) << out;
 }
 
+TEST(MotorctlUnderWine, PortsListsTheMappedComPorts) {
+    const testing::PeerLine line(line_com);
+    Motorctl ctl(L"ports");
+    EXPECT_EQ(ctl.wait(20s), 0u);
+    const std::string out = ctl.output();
+    EXPECT_NE(out.find("COM41   \\\\.\\COM41"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace motor::ctl
