@@ -59,6 +59,23 @@ TEST_F(SerialLineTest, OpenPortStaysOnItsDeviceUntilTheNextStart) {
     EXPECT_EQ(other.read_from_port(1, patience), std::vector<std::uint8_t>{0x22});
 }
 
+TEST_F(SerialLineTest, ANamedDeviceIsOpenedWhateverTheNumberMapsTo) {
+    testing::PtyPair other;
+    ports.link(2, other.slave_path());
+    port.set_com_number(2);
+    port.set_device(line.slave_path());
+    EXPECT_EQ(port.device_path(), line.slave_path());
+    ASSERT_EQ(port.start_port(), 1) << port.last_error();
+    EXPECT_EQ(port.send_byte(0x33), 1);
+    EXPECT_EQ(line.read_from_port(1, patience), std::vector<std::uint8_t>{0x33});
+
+    // Without it, the number's mapping holds again from the next start.
+    port.set_device({});
+    ASSERT_EQ(port.start_port(), 1) << port.last_error();
+    EXPECT_EQ(port.send_byte(0x44), 1);
+    EXPECT_EQ(other.read_from_port(1, patience), std::vector<std::uint8_t>{0x44});
+}
+
 // Exclusivity stays on the terminal after its descriptor closes; left set, it would refuse the
 // next open of anyone but root.
 TEST_F(SerialLineTest, TerminalIsExclusiveOnlyWhileThePortIsOpen) {
