@@ -100,13 +100,14 @@ ExitCode run_batch(MotorLine* line, const CtlOptions& defaults, std::istream& in
 ExitCode report_port_unavailable(const CtlOptions& options, const std::string& reason,
                                  const Output& output) {
     if (options.json) {
-        const std::string_view word =
-            options.action == CtlOptions::Action::batch ? "" : word_of(options.request.code);
+        // A batch has no one command to name.
+        const bool batch = options.action == CtlOptions::Action::batch;
         const Frame frame = command_frame(options.request);
         write_line(output.out,
-                   json_failure(word, address_text({frame[0], frame[1], frame[2]}),
-                                options.action == CtlOptions::Action::batch ? nullptr : &frame,
-                                ExitCode::port_unavailable, reason));
+                   batch ? json_failure("", "", nullptr, ExitCode::port_unavailable, reason)
+                         : json_failure(word_of(options.request.code),
+                                        address_text({frame[0], frame[1], frame[2]}), &frame,
+                                        ExitCode::port_unavailable, reason));
         std::fflush(output.out);
     }
     std::fprintf(output.err, "motorctl: cannot open the port: %s\n", reason.c_str());

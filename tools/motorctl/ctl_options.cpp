@@ -276,11 +276,13 @@ std::string help_text() {
         line.resize(30, ' ');
         text += line + code + "\n";
     }
-    text += wrapped(
-        "read-address goes to the broadcast address 000000, collects every reply until the "
-        "time-out and prints each motor; every other command ends at the first valid reply from "
-        "the addressed motor. Replies are found even after stray bytes on the line.",
-        2);
+    text += "\n" +
+            wrapped(
+                "read-address goes to the broadcast address 000000, collects every reply until the "
+                "time-out and prints each motor; every other command ends at the first valid reply "
+                "from "
+                "the addressed motor. Replies are found even after stray bytes on the line.",
+                2);
     text += "\nOptions (--name VALUE or --name=VALUE):\n";
     for (const OptionRow& row : option_table()) {
         std::string head = "  --" + std::string(row.name);

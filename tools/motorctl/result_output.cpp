@@ -119,8 +119,9 @@ std::vector<std::string> json_lines(std::string_view command, const ExchangeResu
 std::string json_failure(std::string_view command, std::string_view address, const Frame* request,
                          ExitCode status, std::string_view error) {
     JsonFields f;
-    f.command = json_string(command);
-    f.address = json_string(address);
+    // A batch line that named no command, or a port that failed before any: null, not "".
+    f.command = command.empty() ? "null" : json_string(command);
+    f.address = address.empty() ? "null" : json_string(address);
     if (request) f.request = json_string(frame_hex(*request));
     f.status = json_string(status_name(status));
     f.error = json_string(error);

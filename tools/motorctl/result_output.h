@@ -21,7 +21,7 @@ std::vector<std::string> plain_lines(const ExchangeResult& result, bool with_fai
 std::vector<std::string> json_lines(std::string_view command, const ExchangeResult& result);
 
 // An object for a command that never reached the line: a port that did not open, a batch line
-// that was wrong. `request` is null when there is no frame.
+// that was wrong. `request` is null when there is no frame; an empty command or address is null.
 std::string json_failure(std::string_view command, std::string_view address, const Frame* request,
                          ExitCode status, std::string_view error);
 

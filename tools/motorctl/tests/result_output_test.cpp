@@ -68,6 +68,12 @@ TEST(JsonLines, TextsSurviveQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(object["error"], awkward);
     EXPECT_TRUE(object["request"].is_null());
     EXPECT_EQ(object["status"], "port-unavailable");
+
+    // A batch line that named no command has no command and no address.
+    const json wrong = json::parse(json_failure("", "", nullptr, ExitCode::usage, "line 4: ..."));
+    EXPECT_TRUE(wrong["command"].is_null());
+    EXPECT_TRUE(wrong["address"].is_null());
+    EXPECT_EQ(wrong["status"], "usage");
 }
 
 TEST(DryRun, ShowsTheFrame) {
