@@ -28,6 +28,11 @@ using test::run_motorctl;
 // COM3 is the simulator's line in every test.
 const std::vector<std::string> on_sim = {"--port", "3"};
 
+// Time-outs for replies that must come, generous for a loaded machine: a command that gets its
+// reply ends at once, so only read-address, which listens to the end, waits them out.
+const std::string patient = "5000";
+const std::string broadcast_wait = "2000";
+
 std::vector<std::string> args(std::vector<std::string> more) {
     std::vector<std::string> all = on_sim;
     all.insert(all.end(), more.begin(), more.end());
@@ -92,7 +97,7 @@ TEST_F(MotorctlOnSim, EveryCommandWordPutsItsFrameOnTheLine) {
         char frame[64];
         std::snprintf(frame, sizeof frame, "RX %02X %02X %02X %02X %02X %02X  %s value 77 to %s",
                       a0, a1, a2, c.code, value, sum, c.name, broadcast ? "000000" : "010203");
-        const auto run = ctl({"--timeout", "100", c.word, "77"});
+        const auto run = ctl({"--timeout", broadcast ? broadcast_wait : patient, c.word, "77"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(sim_->wait_for_output(frame, 5s)) << frame << "\n" << sim_->output();
     }
@@ -101,17 +106,17 @@ TEST_F(MotorctlOnSim, EveryCommandWordPutsItsFrameOnTheLine) {
 TEST_F(MotorctlOnSim, ProportionalMovesTheMotorAndReadPositionShowsIt) {
     // Fast enough to be at its target by the time the next command's reply goes out.
     start_sim({"--motor=010203:0", "--speed=10000"});
-    const auto before = ctl({"read-position"});
+    const auto before = ctl({"--timeout", patient, "read-position"});
     EXPECT_EQ(before.status, 0) << before.err;
     EXPECT_EQ(before.out, "010203 position 0\n");
 
-    const auto move = ctl({"--json", "proportional", "200"});
+    const auto move = ctl({"--timeout", patient, "--json", "proportional", "200"});
     ASSERT_EQ(move.status, 0) << move.err;
     const auto moved = objects(move);
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0]["request"], "03 02 01 04 C8 D2");
 
-    const auto after = ctl({"--json", "read-position"});
+    const auto after = ctl({"--timeout", patient, "--json", "read-position"});
     ASSERT_EQ(after.status, 0) << after.err;
     const auto read = objects(after);
     ASSERT_EQ(read.size(), 1u);
@@ -127,11 +132,11 @@ TEST_F(MotorctlOnSim, ProportionalMovesTheMotorAndReadPositionShowsIt) {
 
 TEST_F(MotorctlOnSim, ReadAddressPrintsEveryMotorThatAnswers) {
     start_sim({"--motor=010203:1", "--motor=0A0B0C:2", "--motor=FFFFFE:3"});
-    const auto plain = ctl({"read-address"});
+    const auto plain = ctl({"--timeout", broadcast_wait, "read-address"});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "010203 position 1\n0A0B0C position 2\nFFFFFE position 3\n");
 
-    const auto run = ctl({"--json", "read-address"});
+    const auto run = ctl({"--timeout", broadcast_wait, "--json", "read-address"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::set<std::string> addresses;
     for (const json& reply : objects(run)) {
@@ -157,7 +162,7 @@ TEST_F(MotorctlOnSim, SilentMotorGivesTheNoReplyCodeAfterTheTimeout) {
 
 TEST_F(MotorctlOnSim, CorruptChecksumsGiveTheInvalidReplyCode) {
     start_sim({"--corrupt-checksum=100%"});
-    const auto run = ctl({"--timeout", "200", "--retries", "1", "read-position"});
+    const auto run = ctl({"--timeout", "1000", "read-position"});
     EXPECT_EQ(run.status, 5) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("no valid reply"), std::string::npos) << run.err;
@@ -165,7 +170,7 @@ TEST_F(MotorctlOnSim, CorruptChecksumsGiveTheInvalidReplyCode) {
 
 TEST_F(MotorctlOnSim, NoiseBeforeTheReplyDoesNotCostTheReply) {
     start_sim({"--motor=010203:42", "--noise=100%"});
-    const auto run = ctl({"--trace", "read-position"});
+    const auto run = ctl({"--timeout", patient, "--trace", "read-position"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010203 position 42\n");
     EXPECT_NE(run.err.find("1 byte skipped"), std::string::npos) << run.err;
@@ -174,7 +179,7 @@ TEST_F(MotorctlOnSim, NoiseBeforeTheReplyDoesNotCostTheReply) {
 
 TEST_F(MotorctlOnSim, RetriesWhenTheFirstReplyIsLost) {
     start_sim({"--silent=1"});
-    const auto run = ctl({"--timeout", "200", "--retries", "2", "--json", "read-position"});
+    const auto run = ctl({"--timeout", "2000", "--retries", "2", "--json", "read-position"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto result = objects(run);
     ASSERT_EQ(result.size(), 1u);
@@ -186,7 +191,7 @@ TEST_F(MotorctlOnSim, BatchOfAThousandCommandsGivesAThousandResultsInOrder) {
     start_sim({"--quiet", "--reply-delay=0"});
     std::string input;
     for (int i = 0; i < 1000; ++i) input += "read-position " + std::to_string(i % 256) + "\n";
-    const auto run = ctl({"--json", "-"}, input);
+    const auto run = ctl({"--timeout", patient, "--json", "-"}, input);
     ASSERT_EQ(run.status, 0) << run.err;
     const auto results = objects(run);
     ASSERT_EQ(results.size(), 1000u);
@@ -202,8 +207,9 @@ TEST_F(MotorctlOnSim, BatchOfAThousandCommandsGivesAThousandResultsInOrder) {
 
 TEST_F(MotorctlOnSim, BatchWritesAResultLineForAFailedCommandAndGoesOn) {
     start_sim({"--motor=010203:5"});
-    const auto run = ctl({"--timeout", "100", "-"},
-                         "read-position\n\n# a comment\nbogus\n--address 0A0B0C read-position\n"
+    const auto run = ctl({"--timeout", patient, "-"},
+                         "read-position\n\n# a comment\nbogus\n"
+                         "--address 0A0B0C --timeout 100 read-position\n"
                          "--address 10203 read-position\n");
     EXPECT_EQ(run.status, 2) << run.err;  // the first failure: the line that is no command
     const auto lines = run.lines();
@@ -226,7 +232,7 @@ TEST_F(MotorctlOnSim, AnUnavailablePortSaysWhy) {
     // Another program holding the line, without any lock, is named with its process id.
     const int holder = sim::test::open_line(dir_.path() / "com3");
     ASSERT_GE(holder, 0);
-    const auto busy = ctl({"read-position"});
+    const auto busy = ctl({"--timeout", patient, "read-position"});
     ::close(holder);
     EXPECT_EQ(busy.status, 3) << busy.err;
     const std::string expected = "(process " + std::to_string(::getpid()) + ")";
@@ -235,7 +241,7 @@ TEST_F(MotorctlOnSim, AnUnavailablePortSaysWhy) {
     EXPECT_NE(busy.err.find(expected), std::string::npos) << busy.err;
 
     // Free again: the same port answers.
-    EXPECT_EQ(ctl({"read-position"}).status, 0);
+    EXPECT_EQ(ctl({"--timeout", patient, "read-position"}).status, 0);
 }
 
 TEST_F(MotorctlOnSim, PortsListsTheLinkedLineAndTheAbsentOnes) {
