@@ -3,58 +3,22 @@
 
 #include "exchange.h"
 
+#include "scripted_line.h"
+
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <thread>
 #include <vector>
 
 namespace motor::ctl {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::ScriptedLine;
 
 const Bytes from_010203 = {0x03, 0x02, 0x01, 0x00, 0x2A, 0x30};  // position 42
 const Bytes from_0A0B0C = {0x0C, 0x0B, 0x0A, 0x00, 0x05, 0x26};  // position 5
 const Bytes corrupt = {0x03, 0x02, 0x01, 0x00, 0x2A, 0x31};
-
-// Answers the n-th frame sent with the n-th script entry (nothing once the script ends), in one
-// or more deliveries; waits out the deadline when it has nothing more, as a silent line does.
-class ScriptedLine final : public MotorLine {
-  public:
-    explicit ScriptedLine(std::vector<std::vector<Bytes>> answers) : answers_(std::move(answers)) {}
-
-    void discard_received() override { pending_.clear(); }
-    bool send(const Frame& frame) override {
-        sent.push_back(frame);
-        if (fail_send) return false;
-        pending_.clear();
-        if (sent.size() <= answers_.size()) {
-            for (const Bytes& b : answers_[sent.size() - 1]) pending_.push_back(b);
-        }
-        return true;
-    }
-    bool receive(Clock::time_point deadline, Bytes& bytes) override {
-        if (pending_.empty()) {
-            if (lose_after_send) return false;
-            std::this_thread::sleep_until(deadline);
-            return true;
-        }
-        bytes.insert(bytes.end(), pending_.front().begin(), pending_.front().end());
-        pending_.pop_front();
-        return true;
-    }
-    std::string lost_reason() const override { return "/dev/pts/9: the device hung up"; }
-
-    std::vector<Frame> sent;
-    bool fail_send = false;
-    bool lose_after_send = false;
-
-  private:
-    std::vector<std::vector<Bytes>> answers_;
-    std::deque<Bytes> pending_;
-};
 
 const ExchangeSettings quick{20ms, 0};
 const ExchangeSettings quick_with_retries{20ms, 2};
