@@ -18,7 +18,9 @@ namespace motor::serial_backend {
 // that calls it has been destroyed.
 class ReceptionSink {
   public:
-    virtual void bytes_received(std::span<const std::uint8_t> bytes) = 0;
+    // May wait until the event thread has made room. False when reception is being stopped:
+    // the bytes may be dropped, and the worker should go back to waiting for its stop signal.
+    virtual bool bytes_received(std::span<const std::uint8_t> bytes) = 0;
     // The device went away; reception has ended and calls nothing more.
     virtual void device_lost(std::string reason) = 0;
 

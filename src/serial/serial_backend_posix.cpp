@@ -165,7 +165,10 @@ std::string PosixDevice::read_waiting(ReceptionSink& sink) {
     for (;;) {
         const ssize_t n = read(fd_.get(), buffer.data(), buffer.size());
         if (n > 0) {
-            sink.bytes_received(std::span(buffer.data(), static_cast<std::size_t>(n)));
+            // Stopping: back to poll(), which sees the stop signal; a flood never ends the loop.
+            if (!sink.bytes_received(std::span(buffer.data(), static_cast<std::size_t>(n)))) {
+                return {};
+            }
             continue;
         }
         // With VMIN = VTIME = 0 a terminal answers 0, not EAGAIN, when nothing is waiting, so 0

@@ -147,7 +147,7 @@ void Win32Device::receive(ReceptionSink& sink) {
             rest = read(buffer.data() + taken, waiting);
             taken += rest.count;
         }
-        sink.bytes_received(std::span(buffer.data(), taken));
+        if (!sink.bytes_received(std::span(buffer.data(), taken))) return;  // stopping
         if (rest.stopped) return;
         if (rest.error != ERROR_SUCCESS) {
             sink.device_lost(error_text(rest.error));

@@ -26,6 +26,7 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
     void close() {
         if (!device) return;
         closed_sessions_wakeups += device->reception_wakeups();
+        handover->stop_waiting();  // a worker waiting for room would never see its stop signal
         device.reset();
         handover->drop_pending();
     }
