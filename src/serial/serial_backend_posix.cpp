@@ -22,8 +22,8 @@
 #include <utility>
 
 #include "port_paths.h"
-#include "posix_open_failure.h"
 #include "posix_line_settings.h"
+#include "posix_open_failure.h"
 #include "serial_backend.h"
 
 namespace motor::serial_backend {
@@ -272,6 +272,10 @@ OpenResult open_device(const std::string& path, const PortSettings& settings, Re
 
 std::string device_path_for(std::int32_t com_number) {
     return port_device_path(com_number, port_environment());
+}
+
+std::string entry_path_for(std::int32_t com_number) {
+    return port_entry_path(com_number, port_environment());
 }
 
 }  // namespace motor::serial_backend

@@ -305,4 +305,18 @@ std::string device_path_for(std::int32_t com_number) {
     return "\\\\.\\COM" + std::to_string(com_number);
 }
 
+// Windows names ports by number alone; a port that comes back is chosen again by the operator.
+std::string entry_path_for(std::int32_t com_number) {
+    return device_path_for(com_number);
+}
+
+DeviceIdentity identify_device(const std::string&) {
+    return {};
+}
+
+std::unique_ptr<DeviceWait> wait_for_device(const std::string&, const DeviceIdentity&,
+                                            std::function<void()>) {
+    return nullptr;
+}
+
 }  // namespace motor::serial_backend
