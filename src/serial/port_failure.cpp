@@ -60,6 +60,12 @@ std::string failure_text(const PortFailure& f) {
     return {};
 }
 
+std::string port_trace_text(const std::string& com_text, const std::string& device,
+                            const PortFailure& f) {
+    if (f.kind == PortFailureKind::none) return "COM" + com_text + " = " + device + ": started";
+    return "COM" + com_text + ": " + failure_text(f);
+}
+
 std::string port_status_tip(const std::string& com_text, const std::string& device,
                             const PortFailure& f) {
     const std::string port = "COM" + com_text;

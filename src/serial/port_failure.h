@@ -50,6 +50,10 @@ struct PortFailure {
 // log in again". Empty for kind none.
 std::string failure_text(const PortFailure& failure);
 
+// The trace's line about a start: "COM3 = /dev/pts/4: started", or "COM3: " and the failure.
+std::string port_trace_text(const std::string& com_text, const std::string& device,
+                            const PortFailure& failure);
+
 // The tooltip of the status label, UTF-8, in the window's language: the port, its device and
 // the reason with its fix, in one or two short lines. `com_text` is what the COM label shows
 // after "COM" (the port text).

@@ -22,8 +22,8 @@
 #include <utility>
 
 #include "port_paths.h"
-#include "posix_open_failure.h"
 #include "posix_line_settings.h"
+#include "posix_open_failure.h"
 #include "serial_backend.h"
 
 namespace motor::serial_backend {
@@ -165,7 +165,10 @@ std::string PosixDevice::read_waiting(ReceptionSink& sink) {
     for (;;) {
         const ssize_t n = read(fd_.get(), buffer.data(), buffer.size());
         if (n > 0) {
-            sink.bytes_received(std::span(buffer.data(), static_cast<std::size_t>(n)));
+            // Stopping: back to poll(), which sees the stop signal; a flood never ends the loop.
+            if (!sink.bytes_received(std::span(buffer.data(), static_cast<std::size_t>(n)))) {
+                return {};
+            }
             continue;
         }
         // With VMIN = VTIME = 0 a terminal answers 0, not EAGAIN, when nothing is waiting, so 0
@@ -269,6 +272,10 @@ OpenResult open_device(const std::string& path, const PortSettings& settings, Re
 
 std::string device_path_for(std::int32_t com_number) {
     return port_device_path(com_number, port_environment());
+}
+
+std::string entry_path_for(std::int32_t com_number) {
+    return port_entry_path(com_number, port_environment());
 }
 
 }  // namespace motor::serial_backend

@@ -147,7 +147,7 @@ void Win32Device::receive(ReceptionSink& sink) {
             rest = read(buffer.data() + taken, waiting);
             taken += rest.count;
         }
-        sink.bytes_received(std::span(buffer.data(), taken));
+        if (!sink.bytes_received(std::span(buffer.data(), taken))) return;  // stopping
         if (rest.stopped) return;
         if (rest.error != ERROR_SUCCESS) {
             sink.device_lost(error_text(rest.error));
@@ -303,6 +303,20 @@ OpenResult open_device(const std::string& path, const PortSettings& settings, Re
 std::string device_path_for(std::int32_t com_number) {
     if (com_number < 1) return {};
     return "\\\\.\\COM" + std::to_string(com_number);
+}
+
+// Windows names ports by number alone; a port that comes back is chosen again by the operator.
+std::string entry_path_for(std::int32_t com_number) {
+    return device_path_for(com_number);
+}
+
+DeviceIdentity identify_device(const std::string&) {
+    return {};
+}
+
+std::unique_ptr<DeviceWait> wait_for_device(const std::string&, const DeviceIdentity&,
+                                            std::function<void()>) {
+    return nullptr;
 }
 
 }  // namespace motor::serial_backend

@@ -12,9 +12,10 @@ namespace motor {
 
 struct SerialPort::Impl final : ByteHandover::Receiver {
     Impl(SerialPort& owner, EventPoster post)
-        : port(owner), handover(ByteHandover::create(std::move(post), *this)) {}
+        : port(owner), poster(post), handover(ByteHandover::create(std::move(post), *this)) {}
 
     ~Impl() {
+        stop_awaiting();
         close();
         handover->detach();
     }
@@ -26,6 +27,7 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
     void close() {
         if (!device) return;
         closed_sessions_wakeups += device->reception_wakeups();
+        handover->stop_waiting();  // a worker waiting for room would never see its stop signal
         device.reset();
         handover->drop_pending();
     }
@@ -41,14 +43,61 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
         failure.kind = PortFailureKind::lost;
         failure.device = open_path;
         failure.detail = reason;
+        await_return(open_entry, opened_as);
         if (const auto handler = port.device_lost) handler();
     }
 
+    // Waits for the device under `entry` to differ from `last_seen`; the news comes to the
+    // event thread through the poster, and only while this very wait is on.
+    void await_return(const std::string& entry, const serial_backend::DeviceIdentity& last_seen) {
+        stop_awaiting();
+        auto token = std::make_shared<char>();
+        awaited_entry = entry;
+        awaiting = serial_backend::wait_for_device(
+            entry, last_seen, [post = poster, weak = std::weak_ptr<char>(token), this] {
+                post([weak, this] {
+                    if (weak.lock()) device_back();
+                });
+            });
+        if (awaiting) await_token = std::move(token);
+    }
+
+    void stop_awaiting() {
+        awaiting.reset();  // joins the wait's thread
+        await_token.reset();
+    }
+
+    // Event thread: the lost device is there again. Start once; a failure that may pass on its
+    // own (udev has not given the new node its group yet, a pseudo-terminal not yet unlocked)
+    // waits for the next change, any other leaves the port to the operator.
+    void device_back() {
+        const std::string entry = awaited_entry;
+        stop_awaiting();
+        const std::int32_t started = port.start_port();
+        if (started != 1 && may_pass(failure.kind)) {
+            await_return(entry, serial_backend::identify_device(entry));
+        }
+        if (const auto handler = port.reopened) handler(started);
+    }
+
+    static bool may_pass(PortFailureKind kind) {
+        return kind == PortFailureKind::permission || kind == PortFailureKind::no_device ||
+               kind == PortFailureKind::other;
+    }
+
     SerialPort& port;
+    const EventPoster poster;
     std::int32_t com_number = port_settings.com_number;
     std::string device_override;  // set_device: opened instead of COMn's device
     PortFailure failure;
-    std::string open_path;  // the device the port has open, or had when it was lost
+    std::string open_path;   // the device the port has open, or had when it was lost
+    std::string open_entry;  // the name it was opened by (comN, a by-id name, /dev/ttyS2)
+    serial_backend::DeviceIdentity opened_as;
+    // The wait for a lost device; the token tells a posted "it is back" whether this wait is
+    // still the one on.
+    std::unique_ptr<serial_backend::DeviceWait> awaiting;
+    std::shared_ptr<char> await_token;
+    std::string awaited_entry;
     std::uint64_t closed_sessions_wakeups = 0;
     // The handover outlives the device: the device's worker writes into it until joined.
     std::shared_ptr<ByteHandover> handover;
@@ -72,6 +121,7 @@ std::int32_t SerialPort::com_number() const {
 }
 
 std::int32_t SerialPort::start_port() {
+    impl_->stop_awaiting();
     impl_->close();
     const std::string path = device_path();
     if (path.empty()) {
@@ -86,12 +136,19 @@ std::int32_t SerialPort::start_port() {
     }
     impl_->device = std::move(opened.device);
     impl_->open_path = path;
+    impl_->open_entry = serial_backend::entry_path_for(impl_->com_number);
+    impl_->opened_as = serial_backend::identify_device(impl_->open_entry);
     impl_->failure = PortFailure{};
     return 1;
 }
 
 void SerialPort::stop_port() {
+    impl_->stop_awaiting();
     impl_->close();
+}
+
+bool SerialPort::awaiting_device() const {
+    return impl_->awaiting != nullptr;
 }
 
 bool SerialPort::is_open() const {

@@ -47,8 +47,16 @@ class SerialPort final : public BytePort {
 
     // Event thread only. Each received byte, in order.
     std::function<void(std::int32_t)> byte_received;
-    // Event thread only. The device went away while open (hang-up); the port has closed itself.
+    // Event thread only. The device went away while open (hang-up); the port has closed itself
+    // and waits, without waking, for the same name to lead to a device again. start_port and
+    // stop_port end that wait.
     std::function<void()> device_lost;
+    // Event thread only. The lost device came back and the port started by itself (1), or the
+    // start failed (0): the port then goes on waiting while the failure may pass on its own
+    // (a new node before udev gave it its group), and leaves it to the operator otherwise.
+    std::function<void(std::int32_t started)> reopened;
+    // Whether the port is waiting for its lost device.
+    bool awaiting_device() const;
 
     struct Impl;
 
