@@ -6,7 +6,8 @@ PortLine::PortLine() {
     port_.byte_received = [this](std::int32_t b) {
         received_.push_back(static_cast<std::uint8_t>(b));
     };
-    port_.device_lost = [this] { lost_reason_ = name() + ": " + port_.last_error(); };
+    // The facility's text names the device: "/dev/ttyUSB0: the device went away (...)".
+    port_.device_lost = [this] { lost_reason_ = port_.last_error(); };
 }
 
 std::string PortLine::name() const {
