@@ -230,10 +230,6 @@ std::string wrapped(std::string_view text, std::size_t indent, std::size_t width
 
 }  // namespace
 
-std::string address_text(const AddressBytes& address) {
-    return address_bytes_to_text(address[0], address[1], address[2]);
-}
-
 ParsedCtl parse_command_line(const std::vector<std::string>& args) {
     ParsedCtl parsed;
     const std::vector<std::string> words = apply_options(args, false, parsed.options, parsed.error);

@@ -40,7 +40,4 @@ ParsedCtl parse_batch_line(std::string_view line, const CtlOptions& defaults);
 
 std::string help_text();
 
-// "010203": the address as motorctl shows it.
-std::string address_text(const AddressBytes& address);
-
 }  // namespace motor::ctl

@@ -60,11 +60,11 @@ Attempt one_attempt(MotorLine& line, const Frame& frame, bool collect_all,
     return attempt;
 }
 
+}  // namespace
+
 std::string address_text(const AddressBytes& a) {
     return address_bytes_to_text(a[0], a[1], a[2]);
 }
-
-}  // namespace
 
 Frame command_frame(const CommandRequest& request) {
     const AddressBytes a = request.code == CommandCode::BROADCAST_READ_ADDRESS

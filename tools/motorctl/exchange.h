@@ -31,6 +31,9 @@ struct ExchangeSettings {
 // The frame a request puts on the line.
 Frame command_frame(const CommandRequest& request);
 
+// "010203": an address as motorctl shows it, most significant byte first.
+std::string address_text(const AddressBytes& address);
+
 struct ExchangeResult {
     Frame request{};
     std::vector<Frame> replies;  // valid replies from the addressed motor(s), in order
