@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "ctl_options.h"
+#include "address_text.h"
 
 namespace motor::ctl {
 namespace {

@@ -173,7 +173,14 @@ TEST_F(MotorctlOnSim, NoiseBeforeTheReplyDoesNotCostTheReply) {
     const auto run = ctl({"--timeout", patient, "--trace", "read-position"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "010203 position 42\n");
+    // The trace in the panel's format: the frame sent, the stray byte, the reply.
+    EXPECT_NE(run.err.find(" TX 03 02 01 00 32 38  READ_POSITION value 50 to 010203\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("1 byte skipped"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(" RX 03 02 01 00 2A 30  reply from 010203 position 42\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_TRUE(sim_->wait_for_output("noise byte", 5s)) << sim_->output();
 }
 
