@@ -2,6 +2,10 @@
 // sustained reception, and reception wake-ups while idle. Prints figures; judges nothing.
 //
 //   serial-bench [idle seconds, default 10]
+//   serial-bench --flood [MiB, default 50]
+//
+// --flood runs alone, in a process of its own, so that the peak memory it reports is the
+// flood's: the other end writes as fast as the line takes it while the event thread delivers.
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +102,57 @@ double sustained_reception(SerialPort& port, const testing::PtyPair& line,
     return static_cast<double>(total) / std::chrono::duration<double>(elapsed).count();
 }
 
+// A figure from /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 if not found.
+long status_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
+// (e) A flood: `mib` MiB written at the other end as fast as the line takes them. Peak memory
+// of this process against its size before, bytes out of order, and how long the event thread
+// kept delivering after the last byte was written.
+int flood(SerialPort& port, const testing::PtyPair& line, testing::EventQueue& events,
+          std::size_t mib) {
+    const std::size_t total = mib << 20;
+    const auto pattern = [](std::size_t i) { return static_cast<std::int32_t>(i % 251); };
+    std::size_t count = 0;
+    std::size_t out_of_order = 0;
+    port.byte_received = [&](std::int32_t b) {
+        if (b != pattern(count)) ++out_of_order;
+        ++count;
+    };
+    const long rss_before = status_kib("VmRSS");
+    std::atomic<Clock::rep> written_at{0};
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        std::vector<std::uint8_t> chunk(64 * 251);  // whole periods: every chunk alike
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = static_cast<std::uint8_t>(pattern(i));
+        for (std::size_t sent = 0; sent < total; sent += chunk.size()) {
+            line.write_to_port(std::span(chunk).first(std::min(chunk.size(), total - sent)));
+        }
+        written_at = Clock::now().time_since_epoch().count();
+    });
+    const bool complete = events.pump_until([&] { return count >= total; }, 300s);
+    const auto done = Clock::now();
+    writer.join();
+    const long peak = status_kib("VmHWM");
+    const double seconds = std::chrono::duration<double>(done - start).count();
+    const double after_quiet =
+        std::chrono::duration<double>(done.time_since_epoch() - Clock::duration(written_at.load()))
+            .count();
+    std::printf("(e) flood of %zu MiB: %zu bytes delivered%s, %zu out of order, in %.2f s\n", mib,
+                count, complete ? "" : " (INCOMPLETE)", out_of_order, seconds);
+    std::printf("    peak memory %.1f MiB above the size before (%ld KiB, peak %ld KiB)\n",
+                static_cast<double>(peak - rss_before) / 1024, rss_before, peak);
+    std::printf("    the event thread delivered for %.3f s after the last byte was written\n",
+                after_quiet);
+    return complete && out_of_order == 0 ? 0 : 1;
+}
+
 // Context switches of the reception thread so far, as the kernel counts them; -1 if not found.
 long long reception_thread_switches() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -118,7 +174,8 @@ long long reception_thread_switches() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int idle_seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    const bool flood_only = argc > 1 && std::string(argv[1]) == "--flood";
+    const int idle_seconds = !flood_only && argc > 1 ? std::atoi(argv[1]) : 10;
 
     testing::PortDirectory ports;
     testing::PtyPair line;
@@ -127,6 +184,10 @@ int main(int argc, char** argv) {
     ports.link(1, line.slave_path());
     port.set_com_number(1);
     if (port.start_port() != 1) fail("cannot open the pseudo-terminal: " + port.last_error());
+    if (flood_only) {
+        const std::size_t mib = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50;
+        return flood(port, line, events, mib);
+    }
     std::printf("serial-bench on %s, %d frames of %zu bytes\n", port.device_path().c_str(), frames,
                 frame.size());
 

@@ -9,7 +9,8 @@ set -eu
 # PNGs; dpkg-dev, file, desktop-file-utils, appstream, mandoc and lintian build and check the
 # Debian package; dbus-daemon, at-spi2-core, python3-gi and gir1.2-atspi-2.0 let a test read
 # the window through the accessibility bus. libxcb-xkb-dev: the panel asks X11 for one key
-# release per held key through the keyboard extension.
+# release per held key through the keyboard extension. nlohmann-json3-dev: the motorctl tests
+# read its JSON with a real parser.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
@@ -20,6 +21,7 @@ xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
 g++-mingw-w64-x86-64-posix wine wine64
 librsvg2-bin dpkg-dev file desktop-file-utils appstream mandoc lintian
 dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+nlohmann-json3-dev
 "
 
 missing=""

@@ -15,6 +15,7 @@
 #include "gbk_text.h"
 #include "key_repeat.h"
 #include "quit_signals.h"
+#include "port_details.h"
 #include "saved_port_file.h"
 #include "trace_file.h"
 #include "tray_icon_image.h"
@@ -51,14 +52,23 @@ void Program::start() {
     window->link().set_observer(link_observer_);
     port_switch_ = std::make_unique<PortSwitchFor<SerialPort>>(window->serial_port());
     selection_.emplace(window->ops(), *port_switch_, saved_port_file_);
-    // A port that goes away while open says so where the outcome of starting it is shown.
-    window->serial_port().device_lost = [this] { selection_->show_port_lost(); };
+    // A port that goes away while open says so where the outcome of starting it is shown, and
+    // says so again when it came back by itself.
+    window->serial_port().device_lost = [this] {
+        selection_->show_port_lost();
+        show_port_details();
+    };
+    window->serial_port().reopened = [this](std::int32_t started) {
+        selection_->show_port_restarted(started == 1);
+        show_port_details();
+    };
 
     WindowHandlers handlers;
     handlers.close_request = [this] { exit_program(); };
     handlers.left_press = [this](Control button) {
         if (button == Control::按钮_COM加) selection_->select_next_port();
         if (button == Control::按钮_COM减) selection_->select_previous_port();
+        if (button == Control::按钮_COM加 || button == Control::按钮_COM减) show_port_details();
     };
     handlers.size_change = [this] { on_size_change(); };
     handlers.first_activation = [this] { on_first_activation(); };
@@ -78,6 +88,7 @@ void Program::start() {
 void Program::on_main_window_created() {
     state_.reply_index = 1;
     selection_->load_saved_port();
+    show_port_details();
     window_->ops().set_focus(Control::按钮_通读地址);
     tray_.set_tray_icon(tray_icon_image, utf8_to_gbk(tray_tip));
 }
@@ -145,6 +156,11 @@ void Program::minimise_window() {
 // a minimised window stays an ordinary minimised window instead of vanishing.
 void Program::hide_to_tray() {
     if (window_ && tray_.shown_in_a_tray()) window_->ops().set_visible(false);
+}
+
+void Program::show_port_details() {
+    if (window_ && selection_)
+        panel::show_port_details(*window_, selection_->port_text, port_trace_);
 }
 
 void Program::exit_program() {
@@ -225,7 +241,10 @@ int run_program(int argc, char** argv) {
 
     const std::filesystem::path program_dir = QDir::currentPath().toStdString();
     Program program(*globals, saved_port_file_path(program_dir));
-    if (trace) program.set_link_observer(&trace->writer());
+    if (trace) {
+        program.set_link_observer(&trace->writer());
+        program.set_port_trace(&trace->writer());
+    }
     program.start();
     const QuitSignals quit_signals([&program] { program.exit_program(); });
     return QApplication::exec();

@@ -13,6 +13,7 @@
 #include "main_window.h"
 #include "panel_state.h"
 #include "port_selection.h"
+#include "trace_writer.h"
 #include "tray.h"
 
 namespace motor::panel {
@@ -24,6 +25,8 @@ class Program final : public QObject {
 
     // Watches the link's traffic from the window's creation on (--trace); before start().
     void set_link_observer(LinkObserver* observer) { link_observer_ = observer; }
+    // Where each start of the port and its outcome are traced (--trace); before start().
+    void set_port_trace(TraceWriter* trace) { port_trace_ = trace; }
     // Builds the window from its description, runs the creation handler, shows it.
     void start();
 
@@ -46,6 +49,7 @@ class Program final : public QObject {
     void minimise_window();
     void hide_to_tray();
     void destroy_window();
+    void show_port_details();
 
     PanelState& state_;
     std::filesystem::path saved_port_file_;
@@ -55,6 +59,7 @@ class Program final : public QObject {
     std::optional<PortSelection> selection_;
     bool window_destroyed_ = false;
     LinkObserver* link_observer_ = nullptr;
+    TraceWriter* port_trace_ = nullptr;
 };
 
 // The whole program: start-up, the event loop, the end. Returns the process's exit code.

@@ -47,12 +47,24 @@ TraceTime local_trace_time(std::chrono::system_clock::time_point moment) {
             static_cast<int>(millis.count())};
 }
 
-std::string trace_line(const TraceTime& time, TraceDirection direction,
-                       std::span<const std::uint8_t> bytes, std::string_view meaning) {
+namespace {
+
+std::string time_stamp(const TraceTime& time) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d", time.year, time.month,
                   time.day, time.hour, time.minute, time.second, time.millisecond);
-    std::string line = stamp;
+    return stamp;
+}
+
+}  // namespace
+
+std::string trace_note_line(const TraceTime& time, std::string_view text) {
+    return time_stamp(time) + " -- " + std::string(text);
+}
+
+std::string trace_line(const TraceTime& time, TraceDirection direction,
+                       std::span<const std::uint8_t> bytes, std::string_view meaning) {
+    std::string line = time_stamp(time);
     line += direction == TraceDirection::sent ? " TX " : " RX ";
     std::string hex;
     for (std::uint8_t b : bytes) {

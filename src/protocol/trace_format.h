@@ -38,6 +38,10 @@ TraceTime local_trace_time(std::chrono::system_clock::time_point moment);
 std::string trace_line(const TraceTime& time, TraceDirection direction,
                        std::span<const std::uint8_t> bytes, std::string_view meaning);
 
+// A line about the port rather than a frame: "<time> -- COM3 = /dev/pts/4: started". No line
+// end.
+std::string trace_note_line(const TraceTime& time, std::string_view text);
+
 // What a command frame asks: "OPEN value 50 to 010203", "BROADCAST_READ_ADDRESS value 50 to
 // 000000 (broadcast)", "unknown command 99 value 0 to 010203"; "bad checksum (expected 39)"
 // when the checksum does not hold.

@@ -27,7 +27,15 @@ void TraceWriter::partial_dropped(const std::uint8_t* bytes, std::size_t count) 
 void TraceWriter::write(TraceDirection direction, std::span<const std::uint8_t> bytes,
                         std::string_view meaning) {
     if (failed_) return;
-    const std::string line = trace_line(clock_(), direction, bytes, meaning) + "\n";
+    put(trace_line(clock_(), direction, bytes, meaning) + "\n");
+}
+
+void TraceWriter::note(std::string_view text) {
+    if (failed_) return;
+    put(trace_note_line(clock_(), text) + "\n");
+}
+
+void TraceWriter::put(const std::string& line) {
     errno = 0;
     if (std::fputs(line.c_str(), out_) < 0 || std::fflush(out_) != 0) {
         failed_ = true;

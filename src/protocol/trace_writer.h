@@ -28,9 +28,14 @@ class TraceWriter final : public LinkObserver {
     void write(TraceDirection direction, std::span<const std::uint8_t> bytes,
                std::string_view meaning);
 
+    // A line about the port (why it did not start, that it came back).
+    void note(std::string_view text);
+
     bool failed() const { return failed_; }
 
   private:
+    void put(const std::string& line);
+
     std::FILE* out_;
     Clock clock_;
     bool failed_ = false;

@@ -1,5 +1,6 @@
 #include "byte_handover.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace motor {
@@ -11,15 +12,31 @@ std::shared_ptr<ByteHandover> ByteHandover::create(EventPoster post, Receiver& r
 ByteHandover::ByteHandover(EventPoster post, Receiver& receiver)
     : post_(std::move(post)), receiver_(&receiver) {}
 
-void ByteHandover::bytes_received(std::span<const std::uint8_t> bytes) {
-    bool wake_needed = false;
+bool ByteHandover::bytes_received(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        bool wake_needed = false;
+        {
+            std::unique_lock lock(mutex_);
+            // A wake-up is on its way whenever the queue holds bytes, so room comes.
+            room_.wait(lock, [this] { return stopping_ || pending_.size() < capacity; });
+            if (stopping_) return false;
+            const std::size_t taken = std::min(bytes.size(), capacity - pending_.size());
+            pending_.insert(pending_.end(), bytes.begin(), bytes.begin() + taken);
+            bytes = bytes.subspan(taken);
+            wake_needed = !std::exchange(wake_posted_, true);
+        }
+        // A wake-up already on its way takes these bytes too.
+        if (wake_needed) post_wake();
+    }
+    return true;
+}
+
+void ByteHandover::stop_waiting() {
     {
         const std::lock_guard lock(mutex_);
-        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-        wake_needed = !std::exchange(wake_posted_, true);
+        stopping_ = true;
     }
-    // A wake-up already on its way takes these bytes too.
-    if (wake_needed) post_wake();
+    room_.notify_all();
 }
 
 void ByteHandover::device_lost(std::string reason) {
@@ -41,6 +58,7 @@ void ByteHandover::drop_pending() {
         loss_reason_.clear();
         // A wake-up still queued finds nothing; the next reception posts its own.
         wake_posted_ = false;
+        stopping_ = false;
     }
     ++round_;
 }
@@ -58,12 +76,15 @@ void ByteHandover::post_wake() {
 
 ByteHandover::Batch ByteHandover::take_pending() {
     Batch batch;
-    const std::lock_guard lock(mutex_);
-    batch.bytes.swap(pending_);
-    batch.lost = std::exchange(loss_pending_, false);
-    batch.loss_reason = std::move(loss_reason_);
-    loss_reason_.clear();
-    wake_posted_ = false;
+    {
+        const std::lock_guard lock(mutex_);
+        batch.bytes.swap(pending_);
+        batch.lost = std::exchange(loss_pending_, false);
+        batch.loss_reason = std::move(loss_reason_);
+        loss_reason_.clear();
+        wake_posted_ = false;
+    }
+    room_.notify_all();
     return batch;
 }
 

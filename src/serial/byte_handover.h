@@ -3,7 +3,13 @@
 // and one posted wake-up per batch. The event thread takes every byte waiting at that moment and
 // delivers them one by one, in order. Posted wake-ups hold the handover only weakly, so one that
 // runs after the port is gone does nothing.
+//
+// The queue is bounded: when it holds `capacity` bytes, the worker waits until the event thread
+// has taken them, and the device's own buffer holds what comes meanwhile. A flood on the line
+// then costs neither memory nor a backlog of deliveries once the line is quiet; what the device
+// cannot hold is the line's loss, as on a wire without flow control.
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,11 +35,17 @@ class ByteHandover final : public serial_backend::ReceptionSink,
         ~Receiver() = default;
     };
 
+    static constexpr std::size_t capacity = 64 * 1024;
+
     static std::shared_ptr<ByteHandover> create(EventPoster post, Receiver& receiver);
 
     // Reception worker.
-    void bytes_received(std::span<const std::uint8_t> bytes) override;
+    bool bytes_received(std::span<const std::uint8_t> bytes) override;
     void device_lost(std::string reason) override;
+
+    // Event thread, before ending reception: a worker waiting for room stops waiting, and takes
+    // nothing more until drop_pending.
+    void stop_waiting();
 
     // Event thread. Drops every byte and loss not delivered yet, including the rest of a
     // delivery that is running; call it once reception has ended.
@@ -59,6 +71,8 @@ class ByteHandover final : public serial_backend::ReceptionSink,
 
     // Shared with the reception worker, under mutex_.
     std::mutex mutex_;
+    std::condition_variable room_;  // the event thread took the queue, or reception stops
+    bool stopping_ = false;
     std::vector<std::uint8_t> pending_;
     bool loss_pending_ = false;
     std::string loss_reason_;

@@ -46,17 +46,22 @@ std::optional<fs::path> port_directory(const PortEnvironment& env) {
     return personal_port_dir(env);
 }
 
-std::string port_device_path(std::int32_t com_number, const PortEnvironment& env) {
+std::string port_entry_path(std::int32_t com_number, const PortEnvironment& env) {
     const std::string entry_name = "com" + std::to_string(com_number);
     if (env.port_dir) {
         const fs::path entry = fs::path(*env.port_dir) / entry_name;
-        return entry_exists(entry) ? resolved(entry) : std::string();
+        return entry_exists(entry) ? entry.string() : std::string();
     }
     if (const auto dir = personal_port_dir(env)) {
         const fs::path entry = *dir / entry_name;
-        if (entry_exists(entry)) return resolved(entry);
+        if (entry_exists(entry)) return entry.string();
     }
     return "/dev/ttyS" + std::to_string(com_number - 1);
+}
+
+std::string port_device_path(std::int32_t com_number, const PortEnvironment& env) {
+    const std::string entry = port_entry_path(com_number, env);
+    return entry.empty() ? entry : resolved(entry);
 }
 
 }  // namespace motor

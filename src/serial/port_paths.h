@@ -26,6 +26,10 @@ PortEnvironment port_environment();
 // the variables is set. The simulator links itself there.
 std::optional<std::filesystem::path> port_directory(const PortEnvironment& env);
 
+// The name COMn opens, links not followed: the entry comN when the mapping has one, else
+// /dev/ttyS<n-1>; empty when COMn has no device. A lost device is awaited under this name.
+std::string port_entry_path(std::int32_t com_number, const PortEnvironment& env);
+
 // The device COMn opens, symbolic links resolved where they lead somewhere ("/dev/ttyUSB0");
 // a link that leads nowhere is returned as it stands, so opening it fails. Empty when COMn has
 // no device.

@@ -39,6 +39,10 @@ void PortSelection::show_port_lost() {
     show_outcome(false);
 }
 
+void PortSelection::show_port_restarted(bool started) {
+    show_outcome(started);
+}
+
 void PortSelection::select_next_port() {
     port_.stop_port();
     ++port_number;  // 255 wraps to 0, which is then 1

@@ -48,6 +48,9 @@ class PortSelection {
     void start_selected_port();
     // The port closed itself (the device went away): the status shows the failure text.
     void show_port_lost();
+    // The lost device came back and the port started by itself, or failed to: the status shows
+    // the outcome as after a start.
+    void show_port_restarted(bool started);
 
     std::uint8_t port_number = 0;
     std::string port_text;  // GBK bytes, shown as read from the file or as the decimal number

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "port_failure.h"
 #include "port_settings.h"
 
 namespace motor::serial_backend {
@@ -17,7 +19,9 @@ namespace motor::serial_backend {
 // that calls it has been destroyed.
 class ReceptionSink {
   public:
-    virtual void bytes_received(std::span<const std::uint8_t> bytes) = 0;
+    // May wait until the event thread has made room. False when reception is being stopped:
+    // the bytes may be dropped, and the worker should go back to waiting for its stop signal.
+    virtual bool bytes_received(std::span<const std::uint8_t> bytes) = 0;
     // The device went away; reception has ended and calls nothing more.
     virtual void device_lost(std::string reason) = 0;
 
@@ -39,7 +43,7 @@ class Device {
 
 struct OpenResult {
     std::unique_ptr<Device> device;  // null when the open failed
-    std::string error;               // why it failed
+    PortFailure failure;             // why it failed
 };
 
 // Opens `path` exclusively, puts `settings` on the line, discards whatever the device buffered
@@ -48,5 +52,35 @@ OpenResult open_device(const std::string& path, const PortSettings& settings, Re
 
 // The device COMn maps to on this system; empty when it has none.
 std::string device_path_for(std::int32_t com_number);
+
+// The name COMn is opened by, before links are followed ("~/.config/motor-panel/ports/com3");
+// empty when it has none.
+std::string entry_path_for(std::int32_t com_number);
+
+// What a device was when last seen. A device under the same name later counts as back when it
+// is another one (a new node, a new pseudo-terminal, new permissions), or when the name led
+// nowhere in between.
+struct DeviceIdentity {
+    bool present = false;
+    std::uint64_t device = 0;  // device number
+    std::uint64_t inode = 0;
+    std::int64_t changed_ns = 0;  // status change time: chmod and chgrp by udev move it
+    bool operator==(const DeviceIdentity&) const = default;
+};
+
+DeviceIdentity identify_device(const std::string& name);
+
+// A wait for a lost device to come back, on a thread of its own that sleeps until the file
+// system changes where the device would appear. Destroying it ends the wait.
+class DeviceWait {
+  public:
+    virtual ~DeviceWait() = default;
+};
+
+// Calls `back` once, on the wait's thread, when `name` leads to a device other than
+// `last_seen` (see DeviceIdentity). Null where the system offers no such wait.
+std::unique_ptr<DeviceWait> wait_for_device(const std::string& name,
+                                            const DeviceIdentity& last_seen,
+                                            std::function<void()> back);
 
 }  // namespace motor::serial_backend

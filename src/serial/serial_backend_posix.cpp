@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 
 #include "port_paths.h"
 #include "posix_line_settings.h"
+#include "posix_open_failure.h"
 #include "serial_backend.h"
 
 namespace motor::serial_backend {
@@ -163,7 +165,10 @@ std::string PosixDevice::read_waiting(ReceptionSink& sink) {
     for (;;) {
         const ssize_t n = read(fd_.get(), buffer.data(), buffer.size());
         if (n > 0) {
-            sink.bytes_received(std::span(buffer.data(), static_cast<std::size_t>(n)));
+            // Stopping: back to poll(), which sees the stop signal; a flood never ends the loop.
+            if (!sink.bytes_received(std::span(buffer.data(), static_cast<std::size_t>(n)))) {
+                return {};
+            }
             continue;
         }
         // With VMIN = VTIME = 0 a terminal answers 0, not EAGAIN, when nothing is waiting, so 0
@@ -230,20 +235,33 @@ bool PosixDevice::wait_until_sent(Clock::time_point deadline) {
 }  // namespace
 
 OpenResult open_device(const std::string& path, const PortSettings& settings, ReceptionSink& sink) {
+    const auto failed = [](PortFailure failure) { return OpenResult{nullptr, std::move(failure)}; };
     // O_CLOEXEC: a child started later must not inherit the descriptor, and the lock with it.
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return {nullptr, errno_text(errno)};
+    if (!fd.valid()) return failed(open_failure(errno, path));
+    struct stat device {};
+    if (!isatty(fd.get()) || fstat(fd.get(), &device) != 0) {
+        return failed(simple_failure(PortFailureKind::not_a_terminal, path));
+    }
     // flock holds for everyone, root included, in this process and in others.
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        return {nullptr, errno == EWOULDBLOCK ? "in use by another program" : errno_text(errno)};
+        if (errno == EWOULDBLOCK) return failed(busy_failure(path, device.st_rdev));
+        return failed(simple_failure(PortFailureKind::other, path, errno));
     }
+    // Programs that take neither flock nor TIOCEXCL (a terminal program, cat) must not share
+    // the line with us either: each would read part of every reply.
+    if (PortFailure busy = busy_failure(path, device.st_rdev); busy.holder) return failed(busy);
     if (std::string error = configure_line(fd.get(), settings); !error.empty()) {
-        return {nullptr, std::move(error)};
+        PortFailure refused = simple_failure(PortFailureKind::settings_refused, path);
+        refused.detail = std::move(error);
+        return failed(std::move(refused));
     }
     // Whatever the device buffered before this open belongs to nobody.
-    if (tcflush(fd.get(), TCIOFLUSH) != 0) return {nullptr, errno_text(errno)};
+    if (tcflush(fd.get(), TCIOFLUSH) != 0) {
+        return failed(simple_failure(PortFailureKind::other, path, errno));
+    }
     UniqueFd stop_signal(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!stop_signal.valid()) return {nullptr, errno_text(errno)};
+    if (!stop_signal.valid()) return failed(simple_failure(PortFailureKind::other, path, errno));
     // A second guard for programs that ignore flock; it does not stop root. Set last, so that no
     // failure above leaves the terminal exclusive.
     ioctl(fd.get(), TIOCEXCL);
@@ -254,6 +272,10 @@ OpenResult open_device(const std::string& path, const PortSettings& settings, Re
 
 std::string device_path_for(std::int32_t com_number) {
     return port_device_path(com_number, port_environment());
+}
+
+std::string entry_path_for(std::int32_t com_number) {
+    return port_entry_path(com_number, port_environment());
 }
 
 }  // namespace motor::serial_backend

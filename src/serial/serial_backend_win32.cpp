@@ -147,7 +147,7 @@ void Win32Device::receive(ReceptionSink& sink) {
             rest = read(buffer.data() + taken, waiting);
             taken += rest.count;
         }
-        sink.bytes_received(std::span(buffer.data(), taken));
+        if (!sink.bytes_received(std::span(buffer.data(), taken))) return;  // stopping
         if (rest.stopped) return;
         if (rest.error != ERROR_SUCCESS) {
             sink.device_lost(error_text(rest.error));
@@ -246,29 +246,53 @@ std::int32_t Win32Device::send_byte(std::uint8_t b, std::chrono::milliseconds ti
 
 }  // namespace
 
+namespace {
+
+OpenResult failed(PortFailureKind kind, const std::string& path, std::string detail) {
+    PortFailure failure;
+    failure.kind = kind;
+    failure.device = path;
+    failure.detail = std::move(detail);
+    return {nullptr, std::move(failure)};
+}
+
+PortFailureKind open_error_kind(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return PortFailureKind::no_device;
+        case ERROR_ACCESS_DENIED:  // what Windows answers for a port that another handle holds
+        case ERROR_SHARING_VIOLATION:
+            return PortFailureKind::busy;
+        default:
+            return PortFailureKind::other;
+    }
+}
+
+}  // namespace
+
 OpenResult open_device(const std::string& path, const PortSettings& settings, ReceptionSink& sink) {
     OpenPortClaim claim(path);
-    if (!claim.held()) return {nullptr, "already open in this program"};
+    if (!claim.held()) return failed(PortFailureKind::busy, path, "already open in this program");
     // No sharing: while this handle is open, nobody else can open the port.
     UniqueHandle device(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!device.valid()) {
         const DWORD error = GetLastError();
-        return {nullptr,
-                error == ERROR_ACCESS_DENIED ? "in use by another program" : error_text(error)};
+        return failed(open_error_kind(error), path, error_text(error));
     }
     if (std::string error = configure_line(device.get(), settings); !error.empty()) {
-        return {nullptr, std::move(error)};
+        return failed(PortFailureKind::settings_refused, path, std::move(error));
     }
     // Whatever the device buffered before this open belongs to nobody.
     if (!PurgeComm(device.get(), PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR)) {
-        return {nullptr, last_error_text()};
+        return failed(PortFailureKind::other, path, last_error_text());
     }
     UniqueHandle stop_signal = manual_reset_event();
     UniqueHandle read_done = manual_reset_event();
     UniqueHandle write_done = manual_reset_event();
     if (!stop_signal.valid() || !read_done.valid() || !write_done.valid()) {
-        return {nullptr, last_error_text()};
+        return failed(PortFailureKind::other, path, last_error_text());
     }
     return {
         std::make_unique<Win32Device>(std::move(claim), std::move(device), std::move(stop_signal),
@@ -279,6 +303,20 @@ OpenResult open_device(const std::string& path, const PortSettings& settings, Re
 std::string device_path_for(std::int32_t com_number) {
     if (com_number < 1) return {};
     return "\\\\.\\COM" + std::to_string(com_number);
+}
+
+// Windows names ports by number alone; a port that comes back is chosen again by the operator.
+std::string entry_path_for(std::int32_t com_number) {
+    return device_path_for(com_number);
+}
+
+DeviceIdentity identify_device(const std::string&) {
+    return {};
+}
+
+std::unique_ptr<DeviceWait> wait_for_device(const std::string&, const DeviceIdentity&,
+                                            std::function<void()>) {
+    return nullptr;
 }
 
 }  // namespace motor::serial_backend

@@ -351,15 +351,17 @@ std::optional<Rect> XSession::tray_icon(Ms timeout) {
 
 PtyLink::PtyLink(int com_number, const fs::path& port_dir) {
     char name[256];
-    if (::openpty(&master_, &slave_fd_, name, nullptr, nullptr) != 0) {
+    int slave = -1;
+    if (::openpty(&master_, &slave, name, nullptr, nullptr) != 0) {
         throw std::runtime_error("openpty failed");
     }
     termios raw{};
-    ::tcgetattr(slave_fd_, &raw);
+    ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
-    ::tcsetattr(slave_fd_, TCSANOW, &raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    // Like a device nobody holds: the panel refuses a line that another process has open.
+    ::close(slave);
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_fd_, F_SETFD, FD_CLOEXEC);
     slave_ = name;
     link_ = port_dir / ("com" + std::to_string(com_number));
     fs::create_directories(port_dir);
@@ -370,7 +372,6 @@ PtyLink::~PtyLink() {
     std::error_code ignored;
     fs::remove(link_, ignored);
     if (master_ >= 0) ::close(master_);
-    if (slave_fd_ >= 0) ::close(slave_fd_);
 }
 
 std::vector<std::uint8_t> PtyLink::read(std::size_t n, Ms timeout) {
@@ -401,8 +402,6 @@ void PtyLink::write(const std::vector<std::uint8_t>& bytes) {
 }
 
 void PtyLink::close_master() {
-    if (slave_fd_ >= 0) ::close(slave_fd_);
-    slave_fd_ = -1;
     if (master_ >= 0) ::close(master_);
     master_ = -1;
 }

@@ -131,7 +131,6 @@ class PtyLink {
 
   private:
     int master_ = -1;
-    int slave_fd_ = -1;
     std::filesystem::path slave_;
     std::filesystem::path link_;
 };

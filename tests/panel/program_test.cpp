@@ -20,6 +20,7 @@
 #include "gbk_text.h"
 #include "program.h"
 #include "quit_signals.h"
+#include "pty_pair.h"
 #include "saved_port_file.h"
 #include "tray.h"
 #include "tray_icon_image.h"
@@ -60,6 +61,7 @@ class ProgramTest : public QObject {
     void the_session_ending_runs_exit_program_data();
     void the_session_ending_runs_exit_program();
     void a_quit_signal_runs_the_handler_once_on_the_event_thread();
+    void port_tooltips_and_trace_name_the_device_and_the_reason_and_a_lost_port_comes_back();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -276,6 +278,55 @@ void ProgramTest::a_quit_signal_runs_the_handler_once_on_the_event_thread() {
     std::raise(SIGINT);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
+}
+
+void ProgramTest::port_tooltips_and_trace_name_the_device_and_the_reason_and_a_lost_port_comes_back() {
+    namespace fs = std::filesystem;
+    const fs::path ports = dir->path().toStdString() + "/ports";
+    std::ofstream(saved_file, std::ios::binary) << "abc";  // port 0, which opens COM1
+    std::FILE* trace_file = std::tmpfile();
+    QVERIFY(trace_file);
+    TraceWriter trace(trace_file);
+    program->set_port_trace(&trace);
+    program->start();
+    MainWindow* window = program->window();
+    QWidget* status = window->controls().widget(Control::标签_端口选择);
+    QWidget* com = window->controls().widget(Control::标签_COM);
+    QCOMPARE(status->toolTip(), QString("COMabc 没有对应的设备"));
+    QCOMPARE(com->toolTip(), QString("COMabc 没有对应的设备"));
+
+    auto line = std::make_unique<testing::PtyPair>();
+    fs::create_directories(ports);
+    fs::create_symlink(line->slave_path(), ports / "com1");
+    QTest::mousePress(window->controls().widget(Control::按钮_COM加), Qt::LeftButton);
+    const QString device = QString::fromStdString(line->slave_path());
+    QCOMPARE(status->toolTip(), "COM1 = " + device + "：已打开");
+    QCOMPARE(com->toolTip(), "COM1 = " + device);
+
+    line->close_master();  // the adapter is pulled
+    QTRY_COMPARE(gbk_to_utf8(window->ops().text(Control::标签_端口选择)),
+                 std::string("串口 1 启动失败，请重新选择！"));
+    QCOMPARE(status->toolTip(), "COM1 = " + device + "：设备已断开，插回后将自动重新打开");
+
+    const testing::PtyPair replacement;  // plugged back, found under the same entry
+    fs::create_symlink(replacement.slave_path(), ports / "com1.new");
+    fs::rename(ports / "com1.new", ports / "com1");
+    QTRY_COMPARE(gbk_to_utf8(window->ops().text(Control::标签_端口选择)),
+                 std::string("串口 1 启动成功！"));
+    QCOMPARE(status->toolTip(),
+             QString::fromStdString("COM1 = " + replacement.slave_path() + "：已打开"));
+
+    std::rewind(trace_file);
+    std::string traced;
+    for (char buffer[512]; std::fgets(buffer, sizeof buffer, trace_file);) traced += buffer;
+    std::fclose(trace_file);
+    for (const std::string& expected :
+         {std::string(" -- COMabc: no device for this port number\n"),
+          " -- COM1 = " + line->slave_path() + ": started\n",
+          " -- COM1: " + line->slave_path() + ": the device went away",
+          " -- COM1 = " + replacement.slave_path() + ": started\n"}) {
+        QVERIFY2(traced.find(expected) != std::string::npos, traced.c_str());
+    }
 }
 
 }  // namespace motor::panel

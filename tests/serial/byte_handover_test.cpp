@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -133,6 +134,43 @@ TEST_F(ByteHandoverTest, BatchesFromAnotherThreadArriveCompleteAndInOrder) {
     ASSERT_TRUE(complete) << receiver.bytes.size();
     for (int i = 0; i < total; ++i) ASSERT_EQ(receiver.bytes[i], i % 256) << "at " << i;
     EXPECT_LT(events.posted(), static_cast<std::size_t>(total));
+}
+
+// A worker that gives more than the handover holds waits until the event thread takes the queue;
+// meanwhile the device keeps the rest, so memory stays bounded whatever comes on the line.
+TEST_F(ByteHandoverTest, FullQueueHoldsTheWorkerUntilTheEventThreadTakesIt) {
+    std::vector<std::uint8_t> flood(ByteHandover::capacity + 10);
+    std::iota(flood.begin(), flood.end(), std::uint8_t{0});
+    std::atomic<bool> returned = false;
+    std::thread worker([&] {
+        EXPECT_TRUE(handover->bytes_received(flood));
+        returned = true;
+    });
+    ASSERT_TRUE(events.wait_for_post(10s));
+    // Nothing can let the worker go on but the event thread: it never would if it were free to.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(returned);
+    events.run_pending();  // takes the full queue, which lets the worker put in the rest
+    worker.join();
+    events.run_pending();
+    ASSERT_EQ(receiver.bytes.size(), flood.size());
+    for (std::size_t i = 0; i < flood.size(); ++i) ASSERT_EQ(receiver.bytes[i], flood[i]);
+}
+
+TEST_F(ByteHandoverTest, StoppingReleasesAWorkerWaitingForRoom) {
+    std::thread worker([&] {
+        EXPECT_FALSE(
+            handover->bytes_received(std::vector<std::uint8_t>(2 * ByteHandover::capacity)));
+    });
+    ASSERT_TRUE(events.wait_for_post(10s));
+    handover->stop_waiting();
+    worker.join();
+    handover->drop_pending();
+    EXPECT_EQ(events.run_pending(), 1u);
+    EXPECT_TRUE(receiver.bytes.empty());
+    receive({1});  // the next session takes bytes again
+    events.run_pending();
+    EXPECT_EQ(receiver.bytes, std::vector<int>{1});
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Wrap, PortButtons,
                                          StepCase{0, true, 1}, StepCase{0, false, 255},
                                          StepCase{5, true, 6}, StepCase{7, false, 6}));
 
-TEST(PortButtonsOutcome, AFailedStartIsShownAndLossShowsTheFailureText) {
+TEST(PortButtonsOutcome, AFailedStartIsShownAndLossShowsTheFailureTextUntilThePortIsBack) {
     test::FakeWindow window;
     ScriptedPort port;
     PortSelection selection(window, port, "unused");
@@ -304,6 +304,9 @@ TEST(PortButtonsOutcome, AFailedStartIsShownAndLossShowsTheFailureText) {
     EXPECT_EQ(gbk_to_utf8(window.text(Control::标签_端口选择)), "串口 1 启动成功！");
     selection.show_port_lost();
     EXPECT_EQ(gbk_to_utf8(window.text(Control::标签_端口选择)), "串口 1 启动失败，请重新选择！");
+    selection.show_port_restarted(true);
+    EXPECT_EQ(gbk_to_utf8(window.text(Control::标签_端口选择)), "串口 1 启动成功！");
+    EXPECT_EQ(window.text(Control::标签_COM), "COM1");
 }
 
 TEST(PortText, KeepsTheFileTextUntilAButtonIsPressed) {

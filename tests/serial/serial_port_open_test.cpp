@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "holding_child.h"
 #include "serial_line_fixture.h"
 
 namespace motor {
@@ -58,15 +59,38 @@ TEST_F(SerialLineTest, OpenPortStaysOnItsDeviceUntilTheNextStart) {
     EXPECT_EQ(other.read_from_port(1, patience), std::vector<std::uint8_t>{0x22});
 }
 
+TEST_F(SerialLineTest, ANamedDeviceIsOpenedWhateverTheNumberMapsTo) {
+    testing::PtyPair other;
+    ports.link(2, other.slave_path());
+    port.set_com_number(2);
+    port.set_device(line.slave_path());
+    EXPECT_EQ(port.device_path(), line.slave_path());
+    ASSERT_EQ(port.start_port(), 1) << port.last_error();
+    EXPECT_EQ(port.send_byte(0x33), 1);
+    EXPECT_EQ(line.read_from_port(1, patience), std::vector<std::uint8_t>{0x33});
+
+    // Without it, the number's mapping holds again from the next start.
+    port.set_device({});
+    ASSERT_EQ(port.start_port(), 1) << port.last_error();
+    EXPECT_EQ(port.send_byte(0x44), 1);
+    EXPECT_EQ(other.read_from_port(1, patience), std::vector<std::uint8_t>{0x44});
+}
+
 // Exclusivity stays on the terminal after its descriptor closes; left set, it would refuse the
 // next open of anyone but root.
 TEST_F(SerialLineTest, TerminalIsExclusiveOnlyWhileThePortIsOpen) {
     int exclusive = -1;
     open_on(3);
-    ASSERT_EQ(ioctl(line.slave(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
+    {
+        // Root opens an exclusive terminal all the same (CI runs as root).
+        if (geteuid() != 0) GTEST_SKIP() << "only root can look at an exclusive terminal";
+        const testing::OwnedFd look = line.open_slave();
+        ASSERT_EQ(ioctl(look.get(), TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+    }
     port.stop_port();
-    ASSERT_EQ(ioctl(line.slave(), TIOCGEXCL, &exclusive), 0);
+    const testing::OwnedFd look = line.open_slave();
+    ASSERT_EQ(ioctl(look.get(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
 }
 
@@ -104,47 +128,6 @@ INSTANTIATE_TEST_SUITE_P(Table, UnusableDevice,
                                               dir.link(9, dir.path() / "plain-file");
                                           }}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Another process that opens and locks a device until destroyed.
-class LockingChild {
-  public:
-    explicit LockingChild(const std::string& path) {
-        int ready[2];
-        int release[2];
-        if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe2");
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(release[1]);  // else the child would wait for itself to let go
-            const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            const char locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
-            if (write(ready[1], &locked, 1) != 1) _exit(1);
-            char ignored;
-            const ssize_t ended = read(release[0], &ignored, 1);  // 0 once the parent lets go
-            _exit(ended == 0 ? 0 : 1);
-        }
-        close(ready[1]);
-        close(release[0]);
-        release_ = release[1];
-        pollfd answer{ready[0], POLLIN, 0};
-        char locked = 0;
-        const bool answered = poll(&answer, 1, 10'000) == 1 && read(ready[0], &locked, 1) == 1;
-        close(ready[0]);
-        if (!answered || locked != 1) throw std::runtime_error("the child could not lock");
-    }
-    ~LockingChild() {
-        close(release_);
-        waitpid(pid_, nullptr, 0);
-    }
-    LockingChild(const LockingChild&) = delete;
-    LockingChild& operator=(const LockingChild&) = delete;
-
-  private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
 
 // A descriptor of this process that opens and locks a device.
 class LockingDescriptor {
@@ -198,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Forked before any port starts its worker, so the child is single-threaded.
                       HolderCase{"AnotherProcess",
                                  [](const EventPoster&, const std::string& path) {
-                                     return std::make_shared<LockingChild>(path);
+                                     return std::make_shared<testing::HoldingChild>(
+                                         path, testing::HoldingChild::Hold::with_flock);
                                  }},
                       HolderCase{"AnotherPortObject",
                                  [](const EventPoster& post, const std::string&) {

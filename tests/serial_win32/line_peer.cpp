@@ -74,15 +74,20 @@ class Fd {
     int fd_ = -1;
 };
 
-// A fresh line: a pseudo-terminal whose slave side stays open here too, so that the line lives
+// A fresh line: a pseudo-terminal whose slave side stays open here, so that the line lives
 // on between the port's opens and closes and closing the master is the one way it goes away.
-std::unique_ptr<PtyPair> make_line() {
-    auto line = std::make_unique<PtyPair>();
+struct HeldLine {
+    PtyPair pair;
+    motor::testing::OwnedFd slave = pair.open_slave();
+};
+
+std::unique_ptr<HeldLine> make_line() {
+    auto line = std::make_unique<HeldLine>();
     // A wire: no line discipline between the two ends.
     termios raw{};
-    if (tcgetattr(line->slave(), &raw) != 0) fail("tcgetattr");
+    if (tcgetattr(line->slave.get(), &raw) != 0) fail("tcgetattr");
     cfmakeraw(&raw);
-    if (tcsetattr(line->slave(), TCSANOW, &raw) != 0) fail("tcsetattr");
+    if (tcsetattr(line->slave.get(), TCSANOW, &raw) != 0) fail("tcsetattr");
     return line;
 }
 
@@ -125,7 +130,7 @@ class Peer {
         int com = 0;
         in >> verb >> com;
         if (verb == "plug") return "ok " + plug(com);
-        const PtyPair& line = *lines_.at(com);
+        const PtyPair& line = lines_.at(com)->pair;
         if (verb == "unplug") {
             lines_.erase(com);
             return "ok";
@@ -158,15 +163,15 @@ class Peer {
         const auto link = lines_dir_ / ("com" + std::to_string(com));
         const auto staged = lines_dir_ / ("com" + std::to_string(com) + ".new");
         std::filesystem::remove(staged);
-        std::filesystem::create_symlink(line->slave_path(), staged);
+        std::filesystem::create_symlink(line->pair.slave_path(), staged);
         std::filesystem::rename(staged, link);
-        std::string path = line->slave_path();
+        std::string path = line->pair.slave_path();
         lines_[com] = std::move(line);
         return path;
     }
 
     std::filesystem::path lines_dir_;
-    std::map<int, std::unique_ptr<PtyPair>> lines_;
+    std::map<int, std::unique_ptr<HeldLine>> lines_;
 };
 
 // Reads one line (without its end) from a connected socket; nothing once the other end closed.

@@ -46,17 +46,27 @@ void write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+OwnedFd::~OwnedFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
 PtyPair::PtyPair() {
     std::array<char, 128> name{};
-    if (openpty(&master_, &slave_, name.data(), nullptr, nullptr) != 0) fail("openpty");
+    int slave = -1;
+    if (openpty(&master_, &slave, name.data(), nullptr, nullptr) != 0) fail("openpty");
     slave_path_ = name.data();
     make_nonblocking_cloexec(master_);
-    make_nonblocking_cloexec(slave_);
+    close(slave);
 }
 
 PtyPair::~PtyPair() {
     close_master();
-    close(slave_);
+}
+
+OwnedFd PtyPair::open_slave() const {
+    const int fd = open(slave_path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail("open the slave");
+    return OwnedFd(fd);
 }
 
 void PtyPair::write_to_port(std::span<const std::uint8_t> bytes) const {
@@ -64,7 +74,7 @@ void PtyPair::write_to_port(std::span<const std::uint8_t> bytes) const {
 }
 
 void PtyPair::write_as_port(std::span<const std::uint8_t> bytes) const {
-    write_all(slave_, bytes);
+    write_all(open_slave().get(), bytes);
 }
 
 std::vector<std::uint8_t> PtyPair::read_from_port(std::size_t count,
@@ -88,16 +98,17 @@ std::vector<std::uint8_t> PtyPair::read_from_port(std::size_t count,
 
 std::size_t PtyPair::clog() const {
     const std::array<std::uint8_t, 512> chunk{};
+    const OwnedFd slave = open_slave();
     std::size_t written = 0;
     for (;;) {
-        const ssize_t n = write(slave_, chunk.data(), chunk.size());
+        const ssize_t n = write(slave.get(), chunk.data(), chunk.size());
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
         }
         // The kernel moves bytes between its buffers in the background and may make room once
         // more: the line is full when it stays full for a while.
-        pollfd out{slave_, POLLOUT, 0};
+        pollfd out{slave.get(), POLLOUT, 0};
         if (poll(&out, 1, 500) == 0) return written;
     }
 }

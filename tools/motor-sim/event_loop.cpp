@@ -30,8 +30,10 @@ bool write_some(int fd, std::vector<std::uint8_t>& unsent) {
     return true;
 }
 
-// Reads everything the line has; false on a read error.
-bool read_all(int fd, std::vector<std::uint8_t>& received) {
+enum class ReadEnd { drained, nobody_on_the_line, failed };
+
+// Reads everything the line has.
+ReadEnd read_all(int fd, std::vector<std::uint8_t>& received) {
     std::uint8_t buffer[256];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -40,7 +42,10 @@ bool read_all(int fd, std::vector<std::uint8_t>& received) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadEnd::drained;
+        // The last program on the line closed it; the next one to open it brings it back.
+        if (n < 0 && errno == EIO) return ReadEnd::nobody_on_the_line;
+        return ReadEnd::failed;
     }
 }
 
@@ -51,6 +56,9 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
     const auto now = [start] { return std::chrono::duration_cast<SimTime>(Clock::now() - start); };
     std::vector<std::uint8_t> unsent;
     std::vector<std::uint8_t> received;
+    // While nobody has the line open, the master reports a hang-up at every look: it is left
+    // out of poll() until the watch says a program opened the line.
+    bool line_held = line.someone_holds_it();
     for (;;) {
         const std::vector<std::uint8_t> due = simulator.take_due_output(now());
         unsent.insert(unsent.end(), due.begin(), due.end());
@@ -58,6 +66,8 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
             error = failure("writing to the line failed");
             return 1;
         }
+        // What the terminal cannot take while nobody listens is lost, as on an unplugged wire.
+        if (!line_held) unsent.clear();
 
         int timeout = -1;
         if (const auto next = simulator.next_due()) {
@@ -65,7 +75,8 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
         }
         pollfd fds[] = {
             {stop_fd, POLLIN, 0},
-            {line.master(), static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
+            {line_held ? line.master() : -1,
+             static_cast<short>(POLLIN | (unsent.empty() ? 0 : POLLOUT)), 0},
             {line.watch(), POLLIN, 0},
         };
         if (::poll(fds, 3, timeout) < 0) {
@@ -74,18 +85,24 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
             return 1;
         }
         if (fds[0].revents != 0) return 0;
-        if (fds[2].revents != 0) line.slave_closed();
-        if (fds[1].revents & POLLIN) {
+        if (fds[1].revents & POLLNVAL) {
+            error = "the line is gone";
+            return 1;
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
             received.clear();
-            if (!read_all(line.master(), received)) {
+            const ReadEnd end = read_all(line.master(), received);
+            if (!received.empty()) simulator.receive(received, now());
+            if (end == ReadEnd::failed) {
                 error = failure("reading from the line failed");
                 return 1;
             }
-            simulator.receive(received, now());
-        } else if (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) {
-            error = "the line hung up";
-            return 1;
+            if (end == ReadEnd::nobody_on_the_line || (fds[1].revents & POLLHUP)) {
+                line_held = false;
+            }
         }
+        // Last: the watch looks at the line as it is now, after what the master reported.
+        if (fds[2].revents != 0) line_held = line.someone_holds_it();
     }
 }
 

@@ -1,9 +1,9 @@
 #include "pseudo_terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,10 +48,13 @@ std::optional<PseudoTerminal> PseudoTerminal::open(std::string& error) {
         return std::nullopt;
     }
     pty.slave_path_ = name;
-    pty.slave_.reset(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
-    if (!pty.slave_ || !make_raw(pty.slave_.get())) {
-        error = failure(("cannot open " + pty.slave_path_).c_str());
-        return std::nullopt;
+    {
+        // Opened only to make the line raw; the settings stay with the terminal.
+        const UniqueFd slave(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+        if (!slave || !make_raw(slave.get())) {
+            error = failure(("cannot open " + pty.slave_path_).c_str());
+            return std::nullopt;
+        }
     }
     const int flags = ::fcntl(pty.master_.get(), F_GETFL);
     if (flags < 0 || ::fcntl(pty.master_.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
@@ -60,21 +63,22 @@ std::optional<PseudoTerminal> PseudoTerminal::open(std::string& error) {
     }
     pty.watch_.reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
     if (!pty.watch_ ||
-        ::inotify_add_watch(pty.watch_.get(), name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::inotify_add_watch(pty.watch_.get(), name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) <
+            0) {
         error = failure(("cannot watch " + pty.slave_path_).c_str());
         return std::nullopt;
     }
     return pty;
 }
 
-void PseudoTerminal::slave_closed() {
+bool PseudoTerminal::someone_holds_it() {
     alignas(inotify_event) char events[4096];
-    // Drain the queue; one clearing covers every close in it.
+    // Drain the queue; one look at the master answers for every open and close in it.
     while (::read(watch_.get(), events, sizeof events) > 0) {
     }
-    // Best effort: clearing a flag that is not set does nothing, and failure changes nothing
-    // for a root user, whom the flag never stopped.
-    ::ioctl(slave_.get(), TIOCNXCL);
+    // The master reports a hang-up exactly while no program has the slave open.
+    pollfd master{master_.get(), 0, 0};
+    return ::poll(&master, 1, 0) == 0 || (master.revents & POLLHUP) == 0;
 }
 
 }  // namespace motor::sim

@@ -2,11 +2,14 @@
 // The simulator's end of the line: the master of a pseudo-terminal in raw mode, whose slave
 // the panel opens as its serial device.
 //
-// The simulator keeps the slave open itself, so the master never reports a hang-up while no
-// program is on the line, and watches the slave with inotify: a program that sets the
-// exclusive flag (TIOCEXCL) and closes would otherwise leave the flag behind on the open
-// terminal, and the next ordinary user could not open it. On a real serial device the flag
-// goes with the last close; here it is cleared whenever a program closes the slave.
+// The simulator holds no descriptor of the slave, so the line looks like a device nobody else
+// has open (the panel refuses a line another process holds). While no program has the slave
+// open, the master reports a hang-up and reads fail with EIO: that means "nobody on the line
+// yet", not an error. Bytes written meanwhile wait in the terminal for the next opener, which
+// purges them. An inotify watch on the slave tells when a program opens or closes it.
+//
+// A program that sets the exclusive flag (TIOCEXCL) and dies without clearing it leaves the
+// flag on the terminal, and only root can open it then; the panel clears it when it closes.
 
 #include <optional>
 #include <string>
@@ -21,9 +24,10 @@ class PseudoTerminal {
 
     // Non-blocking; read commands from it, write replies to it.
     int master() const { return master_.get(); }
-    // Readable when a program closed the slave; then call slave_closed().
+    // Readable when a program opened or closed the slave; then call someone_holds_it().
     int watch() const { return watch_.get(); }
-    void slave_closed();
+    // Takes the watch's news; whether a program has the slave open now.
+    bool someone_holds_it();
     // "/dev/pts/3".
     const std::string& slave_path() const { return slave_path_; }
 
@@ -31,7 +35,6 @@ class PseudoTerminal {
     PseudoTerminal() = default;
 
     UniqueFd master_;
-    UniqueFd slave_;
     UniqueFd watch_;
     std::string slave_path_;
 };

@@ -3,7 +3,7 @@
 #include "port_link.h"
 
 #include <fcntl.h>
-#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -124,28 +124,31 @@ TEST_F(PortLinkTest, MakesAMissingPortDirectory) {
     EXPECT_TRUE(fs::is_symlink(nested / "com1"));
 }
 
-TEST(PseudoTerminal, ClearsTheExclusiveFlagWhenAProgramClosesTheLine) {
-    // A program that opens the line exclusively and closes it must not keep the next ordinary
-    // user out: the simulator holds the terminal open, so the flag would stay.
+TEST(PseudoTerminal, HoldsNoDescriptorOfTheSlaveAndSeesProgramsComeAndGo) {
+    // The panel refuses a line that another process has open: the simulator's own must not count.
     std::string error;
     auto pty = PseudoTerminal::open(error);
     ASSERT_TRUE(pty) << error;
-    // Opened before the flag is set, so this one needs no privilege to read it later.
-    const int observer = test::open_line(pty->slave_path());
-    ASSERT_GE(observer, 0);
+    struct stat slave {};
+    ASSERT_EQ(::stat(pty->slave_path().c_str(), &slave), 0);
+    int own_descriptors_of_the_slave = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        struct stat open_file {};
+        if (::stat(fd.path().c_str(), &open_file) == 0 && S_ISCHR(open_file.st_mode) &&
+            open_file.st_rdev == slave.st_rdev) {
+            ++own_descriptors_of_the_slave;
+        }
+    }
+    EXPECT_EQ(own_descriptors_of_the_slave, 0);
+    EXPECT_FALSE(pty->someone_holds_it());
+
     const int program = test::open_line(pty->slave_path());
     ASSERT_GE(program, 0);
-    ASSERT_EQ(::ioctl(program, TIOCEXCL), 0);
+    ASSERT_TRUE(test::wait_readable(pty->watch(), 2s));
+    EXPECT_TRUE(pty->someone_holds_it());
     ::close(program);
     ASSERT_TRUE(test::wait_readable(pty->watch(), 2s));
-
-    int exclusive = 0;
-    ASSERT_EQ(::ioctl(observer, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-    pty->slave_closed();
-    ASSERT_EQ(::ioctl(observer, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0);
-    ::close(observer);
+    EXPECT_FALSE(pty->someone_holds_it());
 }
 
 }  // namespace

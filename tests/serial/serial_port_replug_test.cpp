@@ -1,0 +1,129 @@
+// A lost line that comes back: the port waits, without waking, for its entry to lead to a
+// device again, starts once it does, and forgets the wait when the operator picks a port.
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "serial_line_fixture.h"
+
+namespace motor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether every thread of this process but the calling one is asleep.
+bool other_threads_asleep() {
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::string stat;
+        std::getline(std::ifstream(task.path() / "stat"), stat);
+        const auto state = stat.rfind(')');
+        if (state == std::string::npos || stat.at(state + 2) != 'S') return false;
+    }
+    return true;
+}
+
+// Context switches of every thread of this process but the calling one.
+long long other_threads_switches() {
+    const std::string self = std::to_string(syscall(SYS_gettid));
+    long long switches = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                switches += std::stoll(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return switches;
+}
+
+class Replug : public SerialLineTest {
+  protected:
+    Replug() {
+        port.reopened = [this](std::int32_t started) { reopened = started; };
+    }
+
+    // The far end goes away, as when the adapter is pulled.
+    void lose_the_line() {
+        open_on(3);
+        line.close_master();
+        ASSERT_TRUE(events.pump_until([&] { return losses == 1; }, patience));
+        ASSERT_TRUE(port.awaiting_device());
+    }
+
+    // A new line appears under com3, replacing the entry in one step as udev or motor-sim do.
+    void plug(const testing::PtyPair& replacement) {
+        const fs::path staged = ports.path() / "com3.new";
+        fs::create_symlink(replacement.slave_path(), staged);
+        fs::rename(staged, ports.path() / "com3");
+    }
+
+    std::optional<std::int32_t> reopened;
+};
+
+TEST_F(Replug, WaitsWithoutWakingThenReopensOnTheNewLineUnderTheSameEntry) {
+    lose_the_line();
+
+    // The wait's thread has set up its watches and gone to sleep.
+    const auto settle_limit = std::chrono::steady_clock::now() + patience;
+    while (!other_threads_asleep() && std::chrono::steady_clock::now() < settle_limit) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const long long before = other_threads_switches();
+    std::this_thread::sleep_for(10s);  // the wait itself is under test: nothing to wait for
+    EXPECT_EQ(other_threads_switches() - before, 0) << "wake-ups while no device was there";
+    events.run_pending();
+    EXPECT_FALSE(reopened);
+
+    const testing::PtyPair replacement;
+    const auto plugged = std::chrono::steady_clock::now();
+    plug(replacement);
+    // A start that fails while the new line is half made goes on waiting; the one that counts
+    // is the start that succeeds.
+    ASSERT_TRUE(events.pump_until([&] { return reopened == 1; }, 500ms))
+        << "not reopened within 500 ms: " << port.last_error();
+    const auto took = std::chrono::steady_clock::now() - plugged;
+    EXPECT_TRUE(port.is_open());
+    EXPECT_FALSE(port.awaiting_device());
+    EXPECT_EQ(port.failure().kind, PortFailureKind::none);
+    RecordProperty(
+        "reopened_after_us",
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+
+    const std::vector<std::uint8_t> frame{0x03, 0x02, 0x01, 0x01, 0x32, 0x39};
+    for (const std::uint8_t b : frame) ASSERT_EQ(port.send_byte(b), 1);
+    EXPECT_EQ(replacement.read_from_port(frame.size(), patience), frame);
+    replacement.write_to_port(frame);
+    ASSERT_TRUE(receive_until_count(frame.size()));
+}
+
+TEST_F(Replug, ChoosingAPortEndsTheWait) {
+    lose_the_line();
+    port.stop_port();  // COM- and COM+ stop the port first
+    EXPECT_FALSE(port.awaiting_device());
+    const testing::PtyPair replacement;
+    plug(replacement);
+    // A wait still on would post its news at once; give it far more than it needs.
+    EXPECT_FALSE(events.wait_for_post(200ms));
+    EXPECT_FALSE(reopened);
+    EXPECT_FALSE(port.is_open());
+}
+
+TEST_F(Replug, AStoppedPortDoesNotWait) {
+    open_on(3);
+    port.stop_port();
+    line.close_master();
+    EXPECT_FALSE(port.awaiting_device());
+}
+
+}  // namespace
+}  // namespace motor

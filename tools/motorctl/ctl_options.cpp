@@ -1,0 +1,321 @@
+#include "ctl_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+#include "command_words.h"
+
+namespace motor::ctl {
+namespace {
+
+std::optional<long> parse_integer(std::string_view text, long low, long high) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low ||
+        value > high)
+        return std::nullopt;
+    return value;
+}
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// One to six hex digits, padded with leading zeros as the panel pads its address box.
+std::optional<AddressBytes> parse_address(std::string_view text) {
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), is_hex_digit))
+        return std::nullopt;
+    const std::string padded = std::string(6 - text.size(), '0') + std::string(text);
+    return address_bytes_from_text(padded);
+}
+
+// Sets one option from its value; an error text when the value is wrong.
+using Setter = std::function<std::string(CtlOptions&, std::string_view)>;
+
+struct OptionRow {
+    std::string_view name;
+    std::string_view value;  // placeholder in the help; empty: the option takes no value
+    std::string_view help;
+    bool per_command;  // allowed on a batch line
+    Setter set;
+};
+
+Setter integer_setter(long low, long high, std::function<void(CtlOptions&, long)> store) {
+    return [=](CtlOptions& options, std::string_view text) -> std::string {
+        const auto value = parse_integer(text, low, high);
+        if (!value) {
+            return "expects a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high);
+        }
+        store(options, *value);
+        return {};
+    };
+}
+
+Setter flag_setter(void (*set)(CtlOptions&)) {
+    return [=](CtlOptions& options, std::string_view) {
+        set(options);
+        return std::string();
+    };
+}
+
+const std::vector<OptionRow>& option_table() {
+    static const std::vector<OptionRow> table = {
+        {"port", "N",
+         "the port COMn (1 to 255), as motor-panel maps it: on Linux the entry comN of the port "
+         "directory, on Windows \\\\.\\COMn",
+         false,
+         integer_setter(
+             1, 255,
+             [](CtlOptions& o, long v) { o.line.com_number = static_cast<std::int32_t>(v); })},
+        {"device", "PATH", "the serial device itself, instead of --port", false,
+         [](CtlOptions& o, std::string_view text) -> std::string {
+             if (text.empty()) return "expects the path of a device";
+             o.line.device = std::string(text);
+             return {};
+         }},
+        {"address", "HEX",
+         "the motor's address: one to six hex digits, padded with leading zeros (default "
+         "010203); read-address always goes to 000000",
+         true,
+         [](CtlOptions& o, std::string_view text) -> std::string {
+             const auto address = parse_address(text);
+             if (!address) return "expects one to six hex digits, as in 010203";
+             o.request.address = *address;
+             return {};
+         }},
+        {"timeout", "MS",
+         "how long to wait for a reply, in milliseconds (1 to 600000; default 300)", true,
+         integer_setter(
+             1, 600000,
+             [](CtlOptions& o, long v) { o.exchange.timeout = std::chrono::milliseconds(v); })},
+        {"retries", "N",
+         "send the frame again up to N times (0 to 100; default 0) while no valid reply came; "
+         "never after a valid reply",
+         true,
+         integer_setter(0, 100,
+                        [](CtlOptions& o, long v) { o.exchange.retries = static_cast<int>(v); })},
+        {"json", "", "write each result as one JSON object per line", false,
+         flag_setter([](CtlOptions& o) { o.json = true; })},
+        {"trace", "",
+         "write every frame sent and received to standard error, as motor-panel "
+         "--trace does",
+         false, flag_setter([](CtlOptions& o) { o.trace = true; })},
+        {"dry-run", "", "print the frame and send nothing (no port needed)", false,
+         flag_setter([](CtlOptions& o) { o.dry_run = true; })},
+        {"help", "", "show this help and exit", false,
+         flag_setter([](CtlOptions& o) { o.action = CtlOptions::Action::help; })},
+        {"version", "", "show the version and exit", false,
+         flag_setter([](CtlOptions& o) { o.action = CtlOptions::Action::version; })},
+    };
+    return table;
+}
+
+// Applies the options among `args` and returns the other words in order; `error` is set when
+// something is wrong.
+std::vector<std::string> apply_options(const std::vector<std::string>& args, bool batch_line,
+                                       CtlOptions& options, std::string& error) {
+    std::vector<std::string> words;
+    const auto& table = option_table();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (!arg.starts_with("--")) {
+            words.push_back(args[i]);
+            continue;
+        }
+        arg.remove_prefix(2);
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const auto row = std::find_if(table.begin(), table.end(),
+                                      [&](const OptionRow& r) { return r.name == name; });
+        if (row == table.end()) {
+            error = "unknown option '--" + std::string(name) + "'";
+            return {};
+        }
+        if (batch_line && !row->per_command) {
+            error = "--" + std::string(name) + " belongs on the command line, not on a batch line";
+            return {};
+        }
+        std::string_view value;
+        if (row->value.empty()) {
+            if (equals != std::string_view::npos) {
+                error = "--" + std::string(name) + " takes no value";
+                return {};
+            }
+        } else if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            error = "--" + std::string(name) + " needs a value (" + std::string(row->value) + ")";
+            return {};
+        }
+        if (std::string why = row->set(options, value); !why.empty()) {
+            error = "--" + std::string(name) + " " + why + ", not '" + std::string(value) + "'";
+            return {};
+        }
+    }
+    return words;
+}
+
+// COMMAND [VALUE] into the request; an error text when they are wrong.
+std::string take_command(const std::vector<std::string>& words, CtlOptions& options) {
+    const auto code = command_from_word(words[0]);
+    if (!code) return "unknown command '" + words[0] + "' (see motorctl --help)";
+    options.request.code = *code;
+    if (words.size() > 2) return "unexpected argument '" + words[2] + "' after the value";
+    if (words.size() == 2) {
+        const auto value = parse_integer(words[1], 0, 255);
+        if (!value) return "the value must be a whole number from 0 to 255, not '" + words[1] + "'";
+        options.request.value = static_cast<std::uint8_t>(*value);
+    }
+    return {};
+}
+
+std::string take_words(const std::vector<std::string>& words, CtlOptions& options) {
+    using Action = CtlOptions::Action;
+    if (options.action == Action::help || options.action == Action::version) return {};
+    if (words.empty()) return "no command given";
+    const std::string& first = words[0];
+    if (first == "-" || first == "ports") {
+        if (words.size() > 1) return "unexpected argument '" + words[1] + "'";
+        options.action = first == "-" ? Action::batch : Action::ports;
+        return {};
+    }
+    if (first == "link") {
+        if (words.size() != 3) return "link expects a port number and a device: link N DEVICE";
+        const auto n = parse_integer(words[1], 1, 255);
+        if (!n) return "link expects a port number from 1 to 255, not '" + words[1] + "'";
+        options.action = Action::link;
+        options.link_com = static_cast<std::int32_t>(*n);
+        options.link_device = words[2];
+        return {};
+    }
+    options.action = Action::command;
+    return take_command(words, options);
+}
+
+std::string check_line_choice(const CtlOptions& options) {
+    using Action = CtlOptions::Action;
+    const bool sends = options.action == Action::command || options.action == Action::batch;
+    if (options.line.com_number && !options.line.device.empty())
+        return "--port and --device exclude each other";
+    if (sends && !options.dry_run && !options.line.com_number && options.line.device.empty())
+        return "which port? give --port N or --device PATH";
+    return {};
+}
+
+// Words of `text` on lines of at most `width` characters, each line indented.
+std::string wrapped(std::string_view text, std::size_t indent, std::size_t width = 79) {
+    std::string out;
+    std::string line(indent, ' ');
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        if (line.size() > indent && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.assign(indent, ' ');
+        }
+        if (line.size() > indent) line += ' ';
+        line += word;
+        start = end + 1;
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
+ParsedCtl parse_command_line(const std::vector<std::string>& args) {
+    ParsedCtl parsed;
+    const std::vector<std::string> words = apply_options(args, false, parsed.options, parsed.error);
+    if (parsed.error.empty()) parsed.error = take_words(words, parsed.options);
+    if (parsed.error.empty()) parsed.error = check_line_choice(parsed.options);
+    return parsed;
+}
+
+ParsedCtl parse_batch_line(std::string_view line, const CtlOptions& defaults) {
+    ParsedCtl parsed{defaults, {}};
+    std::vector<std::string> args;
+    std::istringstream in{std::string(line)};
+    for (std::string word; in >> word;) args.push_back(word);
+    const std::vector<std::string> words = apply_options(args, true, parsed.options, parsed.error);
+    if (!parsed.error.empty()) return parsed;
+    if (words.empty()) {
+        parsed.error = "no command given";
+        return parsed;
+    }
+    parsed.error = take_command(words, parsed.options);
+    return parsed;
+}
+
+std::string help_text() {
+    std::string text =
+        "Usage: motorctl [OPTION]... COMMAND [VALUE]\n"
+        "       motorctl [OPTION]... -            (batch: one command per line from stdin)\n"
+        "       motorctl ports\n"
+        "       motorctl link N DEVICE\n\n";
+    text += wrapped(
+        "Sends one command frame to a motor controller on a serial line, waits for its reply "
+        "and prints it: \"010203 position 128\". VALUE is the frame's value byte, 0 to 255 "
+        "(default 50, the panel's starting target position).",
+        0);
+    text += "\nCommands (code in hex):\n";
+    for (const CommandWord& w : command_words()) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%02X", static_cast<unsigned>(w.code));
+        std::string line = "  " + std::string(w.word);
+        line.resize(30, ' ');
+        text += line + code + "\n";
+    }
+    text += "\n" +
+            wrapped(
+                "read-address goes to the broadcast address 000000, collects every reply until the "
+                "time-out and prints each motor; every other command ends at the first valid reply "
+                "from "
+                "the addressed motor. Replies are found even after stray bytes on the line.",
+                2);
+    text += "\nOptions (--name VALUE or --name=VALUE):\n";
+    for (const OptionRow& row : option_table()) {
+        std::string head = "  --" + std::string(row.name);
+        if (!row.value.empty()) head += " " + std::string(row.value);
+        text += head + "\n" + wrapped(row.help, 6);
+    }
+    text += "\nBatch mode (COMMAND is -):\n";
+    text += wrapped(
+        "Reads one command per line from standard input, \"[--address HEX] [--timeout MS] "
+        "[--retries N] COMMAND [VALUE]\", keeps the port open between them and writes one result "
+        "line per command in order (read-address: one per motor; a failed command: its error). "
+        "Empty lines and lines starting with # are skipped.",
+        2);
+    text += "\nOther commands:\n";
+    text += wrapped(
+        "ports: the port numbers and the devices they map to, and the serial devices present. "
+        "link N DEVICE: makes comN in the port directory a link to DEVICE, replacing an earlier "
+        "link but nothing else (Linux).",
+        2);
+    text += "\nOutput:\n";
+    text += wrapped(
+        "Results on standard output: one line per reply, \"ADDRESS position N\"; with --json one "
+        "object per line with address, position, command, request, reply, attempts, elapsed_ms, "
+        "status and error. Messages on standard error.",
+        2);
+    text +=
+        "\nExit status:\n"
+        "  0  a reply came (read-address: from at least one motor)\n"
+        "  1  another failure (a link refused, a file system error)\n"
+        "  2  usage error\n"
+        "  3  port unavailable (missing, no permission, busy), or it went away\n"
+        "  4  no reply within the time-out\n"
+        "  5  only invalid replies (bytes came, none a reply whose checksum holds)\n";
+    text +=
+        "In batch mode: 0 when every command got its reply, else the status of the first\n"
+        "command that failed.\n";
+    return text;
+}
+
+}  // namespace motor::ctl
