@@ -5,7 +5,10 @@ set -eu
 
 # fonts-wqy-microhei: the window's captions are Chinese; without a face that holds them they
 # show as empty boxes. g++-mingw-w64-x86-64-posix, wine, wine64: the Windows build and its tests
-# (GoogleTest for it is built from the googletest sources).
+# (GoogleTest for it is built from the googletest sources). librsvg2-bin draws the icons'
+# PNGs; dpkg-dev, file, desktop-file-utils, appstream, mandoc and lintian build and check the
+# Debian package; dbus-daemon, at-spi2-core, python3-gi and gir1.2-atspi-2.0 let a test read
+# the window through the accessibility bus.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
@@ -14,6 +17,8 @@ qt6-base-dev
 fonts-wqy-microhei
 xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
 g++-mingw-w64-x86-64-posix wine wine64
+librsvg2-bin dpkg-dev file desktop-file-utils appstream mandoc lintian
+dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 "
 
 missing=""

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "accessible_texts.h"
 #include "command_keys.h"
 #include "control_font.h"
 #include "edit_box.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(PanelState& state, BytePort* command_port)
     const Unit& window = window_unit();
     create_window(window);
     create_units();
+    apply_accessible_texts(controls_);
     place_in_group_boxes();
     arrange_stacking();
     show_visible_controls();

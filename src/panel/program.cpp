@@ -32,7 +32,9 @@ constexpr std::string_view menu_exit = "退出";
 Program::Program(PanelState& state, std::filesystem::path saved_port_file)
     : state_(state),
       saved_port_file_(std::move(saved_port_file)),
-      tray_([this](TrayEvent kind) { on_tray_event(kind); }) {}
+      tray_([this](TrayEvent kind) { on_tray_event(kind); }) {
+    tray_.set_theme_icon_name(QStringLiteral(MOTOR_PANEL_TRAY_ICON_NAME));
+}
 
 Program::~Program() {
     if (window_) delete window_.data();
@@ -208,6 +210,10 @@ int run_program(int argc, char** argv) {
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps a hidden window alive
+    // The desktop matches the window to its desktop entry by the application id: as the
+    // window's class on X11 (the entry's StartupWMClass) and as its app id on Wayland.
+    QApplication::setApplicationName(QStringLiteral(MOTOR_PANEL_APP_ID));
+    QApplication::setDesktopFileName(QStringLiteral(MOTOR_PANEL_APP_ID));
 
     // The saved port file is named relative to the program's own directory.
     QDir::setCurrent(QCoreApplication::applicationDirPath());

@@ -46,14 +46,21 @@ std::string_view tray_tip_bytes(std::string_view tip) {
     return tip.substr(0, end);
 }
 
+QIcon tray_picture(std::span<const std::uint8_t> ico, const QString& theme_icon_name) {
+    if (!theme_icon_name.isEmpty() && QIcon::hasThemeIcon(theme_icon_name)) {
+        return QIcon::fromTheme(theme_icon_name);
+    }
+    const QImage image = QImage::fromData(ico.data(), static_cast<int>(ico.size()), "ICO");
+    return QIcon(QPixmap::fromImage(image));
+}
+
 Tray::Tray(std::function<void(TrayEvent)> on_tray_event)
     : on_tray_event_(std::move(on_tray_event)) {}
 
 Tray::~Tray() = default;
 
 void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip) {
-    const QImage image = QImage::fromData(ico.data(), static_cast<int>(ico.size()), "ICO");
-    const QIcon picture(QPixmap::fromImage(image));
+    const QIcon picture = tray_picture(ico, theme_icon_name_);
     const QString tip = qstring_from_gbk(tray_tip_bytes(gbk_tip));
     if (!icon_) {
         icon_ = std::make_unique<QSystemTrayIcon>(picture);

@@ -2,9 +2,11 @@
 // The tray icon: put up once at start, removed on the way out. Its mouse notifications become
 // the three tray events; the popup menu shows the items of the menu "托盘右键" at the pointer.
 
+#include <QIcon>
 #include <QObject>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 #include <QSystemTrayIcon>
 
 #include <cstdint>
@@ -35,11 +37,17 @@ QPoint tray_menu_top_left(QPoint pointer, QSize menu_size);
 // The first 62 bytes of a tip, never half a double-byte character.
 std::string_view tray_tip_bytes(std::string_view gbk_tip);
 
+// The tray's picture: the icon theme's status icon of that name where the theme has one (an
+// installed program), else the icon file's image.
+QIcon tray_picture(std::span<const std::uint8_t> ico, const QString& theme_icon_name);
+
 class Tray final : public QObject {
   public:
     explicit Tray(std::function<void(TrayEvent)> on_tray_event);
     ~Tray() override;
 
+    // The icon theme's name for the tray's picture; none by default.
+    void set_theme_icon_name(QString name) { theme_icon_name_ = std::move(name); }
     // Adds the icon, or replaces the picture and tip of the one that is up.
     void set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip);
     // Removes the icon; nothing when there is none.
@@ -53,6 +61,7 @@ class Tray final : public QObject {
 
   private:
     std::function<void(TrayEvent)> on_tray_event_;
+    QString theme_icon_name_;
     std::unique_ptr<QSystemTrayIcon> icon_;
 };
 

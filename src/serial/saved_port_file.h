@@ -35,7 +35,9 @@ SavedLine read_saved_port_line(const std::filesystem::path& file);
 bool write_saved_port(const std::filesystem::path& file, std::string_view content);
 
 // Where the file lies: beside the program when that directory is writable, else in the
-// user's configuration directory ($XDG_CONFIG_HOME/motor-panel, created when needed).
+// user's configuration directory ($XDG_CONFIG_HOME/motor-panel, created when needed). On POSIX
+// a program in the system's directories (/usr/..., /bin) always uses the configuration
+// directory, whoever runs it.
 std::filesystem::path saved_port_file_path(const std::filesystem::path& program_dir);
 
 }  // namespace motor

@@ -39,6 +39,14 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
+// A program installed into the system's directories (a package, `make install`) keeps its file
+// with the user: /usr/bin is writable for root, and root's choice must not land among the
+// programs nor be shared with every other user.
+bool is_system_program_dir(const std::filesystem::path& program_dir) {
+    const std::string dir = program_dir.lexically_normal().generic_string();
+    return dir == "/bin" || dir == "/sbin" || dir.starts_with("/usr/");
+}
+
 }  // namespace
 
 SavedLine read_saved_port_line(const std::filesystem::path& file) {
@@ -78,7 +86,9 @@ bool write_saved_port(const std::filesystem::path& file, std::string_view conten
 }
 
 std::filesystem::path saved_port_file_path(const std::filesystem::path& program_dir) {
-    if (::access(program_dir.c_str(), W_OK) == 0) return program_dir / saved_port_file_name;
+    if (!is_system_program_dir(program_dir) && ::access(program_dir.c_str(), W_OK) == 0) {
+        return program_dir / saved_port_file_name;
+    }
     std::filesystem::path config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
         config = xdg;

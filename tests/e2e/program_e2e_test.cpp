@@ -190,9 +190,10 @@ TEST_F(ProgramTest, MinimisingHidesToTheTrayAndTheTrayBringsItBackAndEndsIt) {
     x().click(icon->x + icon->width / 2, icon->y + icon->height / 2);
     EXPECT_TRUE(wait_until([&] { return !x().viewable(panel.window()); }, 5s));
     x().click(icon->x + icon->width / 2, icon->y + icon->height / 2, 3);
+    // The menu's window: its instance name is the program's (its class is the application id).
     ASSERT_TRUE(wait_until(
         [&] {
-            return run({"xdotool", "search", "--onlyvisible", "--class", "motor-panel"})
+            return run({"xdotool", "search", "--onlyvisible", "--classname", "motor-panel"})
                        .out.size() > 0;
         },
         5s));

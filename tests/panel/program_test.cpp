@@ -1,6 +1,9 @@
 // The running program headless: the creation handler, the tray's pieces, the way out.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ class ProgramTest : public QObject {
     void tray_menu_has_its_top_right_corner_above_left_of_the_pointer();
     void tray_tip_keeps_at_most_62_bytes();
     void tray_icon_image_shows_two_green_triangles();
+    void installed_status_icon_is_the_tray_icon_image();
+    void tray_picture_comes_from_the_icon_theme_where_it_has_one();
     void creation_handler_opens_the_saved_port_focuses_and_puts_up_the_icon();
     void exit_program_runs_again_inside_itself_safely();
     void minimising_without_a_tray_leaves_the_window_minimised();
@@ -130,6 +135,59 @@ void ProgramTest::tray_icon_image_shows_two_green_triangles() {
                          qPrintable(QString("row %1 column %2").arg(row).arg(column)));
             }
         }
+    }
+}
+
+// The PNG the icon theme gets at 16 px, drawn from its SVG, shows the same pixels.
+void ProgramTest::installed_status_icon_is_the_tray_icon_image() {
+    const QImage built_in =
+        QImage::fromData(tray_icon_image.data(), int(tray_icon_image.size()), "ICO")
+            .convertToFormat(QImage::Format_ARGB32);
+    const QImage installed = QImage(QString::fromUtf8(MOTOR_PANEL_TRAY_STATUS_PNG))
+                                 .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(installed.size(), built_in.size());
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const QColor a = built_in.pixelColor(column, row),
+                         b = installed.pixelColor(column, row);
+            QVERIFY2(a.alpha() == 0 ? b.alpha() == 0 : a == b,
+                     qPrintable(QString("row %1 column %2").arg(row).arg(column)));
+        }
+    }
+}
+
+// An installed program's theme has the status icon; a program run from its build has none
+// and shows the built-in image.
+void ProgramTest::tray_picture_comes_from_the_icon_theme_where_it_has_one() {
+    const QStringList search_paths = QIcon::themeSearchPaths();
+    const QString theme = QIcon::themeName();
+    const QString themes = dir->path() + "/icons";
+    QVERIFY(QDir().mkpath(themes + "/hicolor/16x16/status"));
+    {
+        QFile index(themes + "/hicolor/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=Hicolor\nDirectories=16x16/status\n\n"
+            "[16x16/status]\nSize=16\nContext=Status\nType=Fixed\n");
+    }
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(themes + "/hicolor/16x16/status/motor-panel-test-tray.png"));
+    QIcon::setThemeSearchPaths({themes});
+    QIcon::setThemeName("hicolor");
+
+    const QImage themed =
+        tray_picture(tray_icon_image, "motor-panel-test-tray").pixmap(16).toImage();
+    const QImage missing =
+        tray_picture(tray_icon_image, "motor-panel-no-such-icon").pixmap(16).toImage();
+    const QImage unnamed = tray_picture(tray_icon_image, "").pixmap(16).toImage();
+    QIcon::setThemeSearchPaths(search_paths);
+    QIcon::setThemeName(theme);
+
+    QCOMPARE(themed.pixelColor(0, 0), QColor(Qt::red));
+    for (const QImage& image : {missing, unnamed}) {
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(1, 3), QColor(0, 255, 0));
     }
 }
 

@@ -1,5 +1,6 @@
 // The window built from its description, and the window operations on its real widgets.
 
+#include <QAccessible>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -67,6 +68,8 @@ class WindowBuildTest : public QObject {
     void timer_period_writes();
     void window_state_and_visibility();
     void a_valid_reply_lights_the_boxes_green_for_half_a_second();
+    void screen_readers_hear_names_and_descriptions_data();
+    void screen_readers_hear_names_and_descriptions();
 
   private:
     std::unique_ptr<PanelUnderTest> panel;
@@ -451,6 +454,42 @@ void WindowBuildTest::a_valid_reply_lights_the_boxes_green_for_half_a_second() {
         QCOMPARE(painted_base(panel->widget(c)), button_face());
     }
     QCOMPARE(panel->window.ops().timer_period(时钟_闪烁定时), 0);
+}
+
+void WindowBuildTest::screen_readers_hear_names_and_descriptions_data() {
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QString>("name");  // empty: the widget's own text
+    QTest::addColumn<QString>("description");
+    using enum Control;
+    QTest::newRow("目地位置") << int(编辑框_目标位置) << "目地位置"
+                              << "";
+    QTest::newRow("实际位置") << int(编辑框_实际位置) << "实际位置"
+                              << "";
+    QTest::newRow("目标地址") << int(编辑框_目标地址) << "目标地址"
+                              << "";
+    QTest::newRow("通读地址") << int(编辑框_通读地址) << "通读所取得的地址="
+                              << "";
+    QTest::newRow("COM") << int(标签_COM) << ""
+                         << "当前选择的串口";
+    QTest::newRow("端口选择") << int(标签_端口选择) << ""
+                              << "串口打开的结果";
+}
+
+// What UI automation reads through the accessibility interface; the texts on screen stay
+// those of the description.
+void WindowBuildTest::screen_readers_hear_names_and_descriptions() {
+    QFETCH(int, control);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    const auto c = static_cast<Control>(control);
+    QWidget* widget = panel->widget(c);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    const QString shown = QString::fromUtf8(unit_of(c).caption);
+    QCOMPARE(accessible->text(QAccessible::Name), name.isEmpty() ? shown : name);
+    QCOMPARE(accessible->text(QAccessible::Description), description);
+    if (auto* box = panel->edit(c)) QCOMPARE(box->text(), shown);
+    if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), shown);
 }
 
 }  // namespace motor::panel

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -245,6 +246,23 @@ TEST(SavedPortFile, AFailedSaveLeavesTheOldContent) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
 
     EXPECT_FALSE(write_saved_port(dir.path / "missing" / saved_port_file_name, "7"));
+}
+
+// Beside the program when its directory is writable; with the user when the program is one of
+// the system's, even for root, who may write there.
+TEST(SavedPortLocation, BesideAWritableProgramElseInTheUsersConfiguration) {
+    TempDir program_dir;
+    TempDir config;
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string kept = old ? old : "";
+    ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    const fs::path with_user = config.path / "motor-panel" / saved_port_file_name;
+    EXPECT_EQ(saved_port_file_path(program_dir.path), program_dir.path / saved_port_file_name);
+    for (const char* system_dir : {"/usr/bin", "/usr/local/bin", "/bin", "/usr/bin/"}) {
+        EXPECT_EQ(saved_port_file_path(system_dir), with_user) << system_dir;
+    }
+    EXPECT_TRUE(fs::is_directory(config.path / "motor-panel"));
+    old ? ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
 struct StepCase {
