@@ -56,10 +56,13 @@ class Replug : public SerialLineTest {
         port.reopened = [this](std::int32_t started) { reopened = started; };
     }
 
-    // The far end goes away, as when the adapter is pulled.
+    // The far end goes away, as when the adapter is pulled, and takes its name with it as udev
+    // and motor-sim do. Left behind, the name would lead to whatever terminal another program
+    // opens next under the freed number.
     void lose_the_line() {
         open_on(3);
         line.close_master();
+        fs::remove(ports.path() / "com3");
         ASSERT_TRUE(events.pump_until([&] { return losses == 1; }, patience));
         ASSERT_TRUE(port.awaiting_device());
     }
