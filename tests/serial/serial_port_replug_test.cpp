@@ -115,6 +115,15 @@ TEST_F(Replug, WaitsWithoutWakingThenReopensOnTheNewLineUnderTheSameEntry) {
     ASSERT_TRUE(receive_until_count(frame.size()));
 }
 
+TEST_F(Replug, ADeviceThatCannotBeAPortIsTriedOnceAndLeftToTheOperator) {
+    lose_the_line();
+    fs::create_symlink("/dev/null", ports.path() / "com3");  // a device, but no terminal
+    ASSERT_TRUE(events.pump_until([&] { return reopened.has_value(); }, patience));
+    EXPECT_EQ(*reopened, 0);
+    EXPECT_EQ(port.failure().kind, PortFailureKind::not_a_terminal);
+    EXPECT_FALSE(port.awaiting_device());
+}
+
 TEST_F(Replug, ChoosingAPortEndsTheWait) {
     lose_the_line();
     port.stop_port();  // COM- and COM+ stop the port first
