@@ -191,6 +191,20 @@ int main(int argc, char** argv) {
     std::printf("serial-bench on %s, %d frames of %zu bytes\n", port.device_path().c_str(), frames,
                 frame.size());
 
+    {
+        // Every start looks through /proc for other holders of the device.
+        std::vector<Clock::duration> starts;
+        for (int i = 0; i < 100; ++i) {
+            const auto start = Clock::now();
+            if (port.start_port() != 1) fail("restart failed: " + port.last_error());
+            starts.push_back(Clock::now() - start);
+        }
+        const Spread took = spread(starts);
+        std::printf(
+            "(f) start_port, with the look for other holders: median %.3f ms, p99 %.3f ms\n",
+            took.median_ms, took.p99_ms);
+    }
+
     const Spread out = send_latency(port, line);
     std::printf(
         "(a) six send_byte -> sixth byte readable at the other end: median %.3f ms, "

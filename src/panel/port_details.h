@@ -1,7 +1,9 @@
 #pragma once
 // What the status and COM labels show beyond their captions: tooltips with the device COMn
-// stands for and, when the port is not open, why and how to put it right; the same reason as
-// one line of the trace. The texts are composed in the serial layer; this only puts them up.
+// stands for (by its stable name when it has one) and, when the port is not open, why and how
+// to put it right, with the link to make when an adapter is there that no port uses; the same
+// reason as one line of the trace. The texts are composed in the serial layer; this only puts
+// them up.
 
 #include <string>
 

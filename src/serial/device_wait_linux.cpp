@@ -50,13 +50,14 @@ std::set<fs::path> watched_directories(const fs::path& name) {
 class InotifyDeviceWait final : public DeviceWait {
   public:
     InotifyDeviceWait(int inotify, int stop, std::string name, DeviceIdentity last_seen,
-                      std::function<void()> back)
+                      bool from_now, std::function<void()> back)
         : inotify_(inotify),
           stop_(stop),
           name_(std::move(name)),
           dirs_(watched_directories(name_)),
           last_seen_(last_seen),
           back_(std::move(back)),
+          counts_now_(from_now),
           worker_([this] { wait(); }) {
         pthread_setname_np(worker_.native_handle(), "serial-replug");
     }
@@ -78,10 +79,13 @@ class InotifyDeviceWait final : public DeviceWait {
             // Directories missing so far (/dev/serial/by-id before the first adapter) are
             // watched from the change that makes them; adding a watch twice changes nothing.
             for (const fs::path& dir : dirs_) inotify_add_watch(inotify_, dir.c_str(), changes);
-            if (is_back()) {
+            // The first look only notes what is there, unless the caller counts it too.
+            const bool back = is_back();
+            if (back && counts_now_) {
                 back_();
                 return;
             }
+            counts_now_ = true;
             std::array<pollfd, 2> fds{{{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}}};
             if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
             if (fds[1].revents != 0) return;
@@ -106,8 +110,9 @@ class InotifyDeviceWait final : public DeviceWait {
     const std::set<fs::path> dirs_;
     const DeviceIdentity last_seen_;
     const std::function<void()> back_;
-    bool seen_gone_ = false;  // the wait's thread only
-    std::thread worker_;      // last: starts once everything above is ready
+    bool counts_now_;  // the wait's thread only, as the two below
+    bool seen_gone_ = false;
+    std::thread worker_;  // last: starts once everything above is ready
 };
 
 }  // namespace
@@ -121,7 +126,7 @@ DeviceIdentity identify_device(const std::string& name) {
 }
 
 std::unique_ptr<DeviceWait> wait_for_device(const std::string& name,
-                                            const DeviceIdentity& last_seen,
+                                            const DeviceIdentity& last_seen, bool from_now,
                                             std::function<void()> back) {
     if (name.empty()) return nullptr;
     const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -131,7 +136,8 @@ std::unique_ptr<DeviceWait> wait_for_device(const std::string& name,
         close(inotify);
         return nullptr;
     }
-    return std::make_unique<InotifyDeviceWait>(inotify, stop, name, last_seen, std::move(back));
+    return std::make_unique<InotifyDeviceWait>(inotify, stop, name, last_seen, from_now,
+                                               std::move(back));
 }
 
 }  // namespace motor::serial_backend

@@ -67,16 +67,20 @@ std::string port_trace_text(const std::string& com_text, const std::string& devi
 }
 
 std::string port_status_tip(const std::string& com_text, const std::string& device,
-                            const PortFailure& f) {
+                            const PortFailure& f, const std::string& link_hint) {
     const std::string port = "COM" + com_text;
     const std::string shown = f.device.empty() ? device : f.device;
-    if (f.kind == PortFailureKind::no_device && shown.empty()) return port + " 没有对应的设备";
+    const std::string hint = link_hint.empty() ? "" : "\n可执行 " + link_hint;
+    if (f.kind == PortFailureKind::no_device && shown.empty()) {
+        return port + " 没有对应的设备" + hint;
+    }
     const std::string head = port + " = " + shown + "：";
     switch (f.kind) {
         case PortFailureKind::none:
             return head + "已打开";
         case PortFailureKind::no_device:
-            return head + (f.dangling_link ? "设备不存在，请检查适配器是否已插好" : "设备不存在");
+            return head + (f.dangling_link ? "设备不存在，请检查适配器是否已插好" : "设备不存在") +
+                   hint;
         case PortFailureKind::permission:
             if (f.group.empty()) return head + "无权限";
             if (f.in_group_now) return head + "无权限（设备属于 " + f.group + " 组）";
@@ -107,9 +111,11 @@ std::string port_status_tip(const std::string& com_text, const std::string& devi
     return head;
 }
 
-std::string com_label_tip(const std::string& com_text, const std::string& device) {
+std::string com_label_tip(const std::string& com_text, const std::string& device,
+                          const std::string& stable_name) {
     if (device.empty()) return "COM" + com_text + " 没有对应的设备";
-    return "COM" + com_text + " = " + device;
+    if (stable_name.empty() || stable_name == device) return "COM" + com_text + " = " + device;
+    return "COM" + com_text + " = " + stable_name + "（" + device + "）";
 }
 
 }  // namespace motor

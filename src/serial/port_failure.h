@@ -56,12 +56,15 @@ std::string port_trace_text(const std::string& com_text, const std::string& devi
 
 // The tooltip of the status label, UTF-8, in the window's language: the port, its device and
 // the reason with its fix, in one or two short lines. `com_text` is what the COM label shows
-// after "COM" (the port text).
+// after "COM" (the port text). `link_hint`, when given, is the command that links a present
+// adapter as this port; a port without a device suggests it.
 std::string port_status_tip(const std::string& com_text, const std::string& device,
-                            const PortFailure& failure);
+                            const PortFailure& failure, const std::string& link_hint = {});
 
-// The tooltip of the COM label, UTF-8: the device COMn stands for ("COM3 = /dev/ttyUSB0"), or
-// that it stands for none.
-std::string com_label_tip(const std::string& com_text, const std::string& device);
+// The tooltip of the COM label, UTF-8: the device COMn stands for ("COM3 = /dev/ttyUSB0"), by
+// its stable name when it has one ("COM3 = /dev/serial/by-id/usb-…（/dev/ttyUSB0）"), or that it
+// stands for none.
+std::string com_label_tip(const std::string& com_text, const std::string& device,
+                          const std::string& stable_name = {});
 
 }  // namespace motor

@@ -140,6 +140,22 @@ PortInventory take_port_inventory(const InventoryPlaces& places) {
     return inventory;
 }
 
+const PresentDevice* find_device(const PortInventory& inventory, const fs::path& device) {
+    for (const PresentDevice& present : inventory.present) {
+        if (present.device == device) return &present;
+    }
+    return nullptr;
+}
+
+const PresentDevice* unmapped_adapter(const PortInventory& inventory) {
+    for (const PresentDevice& present : inventory.present) {
+        const bool usb = !present.by_id.empty() || name_starts_with(present.device, "ttyUSB") ||
+                         name_starts_with(present.device, "ttyACM");
+        if (usb && present.com_numbers.empty()) return &present;
+    }
+    return nullptr;
+}
+
 std::string link_command(const PresentDevice& device, std::int32_t com_number,
                          const fs::path& port_dir) {
     return "ln -sfn " + device.stable_name().string() + " " +

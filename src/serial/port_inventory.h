@@ -50,6 +50,15 @@ struct PortInventory {
 
 PortInventory take_port_inventory(const InventoryPlaces& places);
 
+// The entry for `device` (a resolved path), or null when it is not present.
+const PresentDevice* find_device(const PortInventory& inventory,
+                                 const std::filesystem::path& device);
+
+// The first USB adapter (ttyUSB, ttyACM or one with a by-id name) that no COM number opens: the
+// one to suggest linking when a port has no device. On-board UARTs are never suggested; the
+// first of them is often the machine's console.
+const PresentDevice* unmapped_adapter(const PortInventory& inventory);
+
 // The command that makes COMn open `device` by its stable name:
 // "ln -sfn /dev/serial/by-id/usb-FTDI_…-port0 /home/alice/.config/motor-panel/ports/com3".
 std::string link_command(const PresentDevice& device, std::int32_t com_number,

@@ -78,9 +78,11 @@ class DeviceWait {
 };
 
 // Calls `back` once, on the wait's thread, when `name` leads to a device other than
-// `last_seen` (see DeviceIdentity). Null where the system offers no such wait.
+// `last_seen` (see DeviceIdentity). With `from_now` false, only a change in the file system
+// after the wait began counts: a name left to a terminal number that another program took at
+// once is not taken for the lost device. Null where the system offers no such wait.
 std::unique_ptr<DeviceWait> wait_for_device(const std::string& name,
-                                            const DeviceIdentity& last_seen,
+                                            const DeviceIdentity& last_seen, bool from_now,
                                             std::function<void()> back);
 
 }  // namespace motor::serial_backend

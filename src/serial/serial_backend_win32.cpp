@@ -314,7 +314,7 @@ DeviceIdentity identify_device(const std::string&) {
     return {};
 }
 
-std::unique_ptr<DeviceWait> wait_for_device(const std::string&, const DeviceIdentity&,
+std::unique_ptr<DeviceWait> wait_for_device(const std::string&, const DeviceIdentity&, bool,
                                             std::function<void()>) {
     return nullptr;
 }

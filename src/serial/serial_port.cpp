@@ -43,18 +43,19 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
         failure.kind = PortFailureKind::lost;
         failure.device = open_path;
         failure.detail = reason;
-        await_return(open_entry, opened_as);
+        await_return(open_entry, opened_as, false);
         if (const auto handler = port.device_lost) handler();
     }
 
     // Waits for the device under `entry` to differ from `last_seen`; the news comes to the
     // event thread through the poster, and only while this very wait is on.
-    void await_return(const std::string& entry, const serial_backend::DeviceIdentity& last_seen) {
+    void await_return(const std::string& entry, const serial_backend::DeviceIdentity& last_seen,
+                      bool from_now) {
         stop_awaiting();
         auto token = std::make_shared<char>();
         awaited_entry = entry;
         awaiting = serial_backend::wait_for_device(
-            entry, last_seen, [post = poster, weak = std::weak_ptr<char>(token), this] {
+            entry, last_seen, from_now, [post = poster, weak = std::weak_ptr<char>(token), this] {
                 post([weak, this] {
                     if (weak.lock()) device_back();
                 });
@@ -73,10 +74,10 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
     void device_back() {
         const std::string entry = awaited_entry;
         stop_awaiting();
+        // Seen before the start: a change made meanwhile (udev's chgrp) counts at once.
+        const serial_backend::DeviceIdentity tried = serial_backend::identify_device(entry);
         const std::int32_t started = port.start_port();
-        if (started != 1 && may_pass(failure.kind)) {
-            await_return(entry, serial_backend::identify_device(entry));
-        }
+        if (started != 1 && may_pass(failure.kind)) await_return(entry, tried, true);
         if (const auto handler = port.reopened) handler(started);
     }
 

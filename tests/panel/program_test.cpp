@@ -303,7 +303,8 @@ void ProgramTest::port_tooltips_and_trace_name_the_device_and_the_reason_and_a_l
     QCOMPARE(status->toolTip(), "COM1 = " + device + "：已打开");
     QCOMPARE(com->toolTip(), "COM1 = " + device);
 
-    line->close_master();  // the adapter is pulled
+    line->close_master();  // the adapter is pulled, its name goes with it
+    fs::remove(ports / "com1");
     QTRY_COMPARE(gbk_to_utf8(window->ops().text(Control::标签_端口选择)),
                  std::string("串口 1 启动失败，请重新选择！"));
     QCOMPARE(status->toolTip(), "COM1 = " + device + "：设备已断开，插回后将自动重新打开");

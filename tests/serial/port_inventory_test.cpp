@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "port_directory.h"
+#include "port_failure.h"
 #include "port_inventory.h"
 
 namespace motor {
@@ -81,6 +82,19 @@ TEST_F(PortInventoryTest, ListsAdaptersAndUartsWithTheirPortsAndTheUnpluggedMapp
 
     EXPECT_EQ(link_command(inventory.present[2], 4, "/home/a/ports"),
               "ln -sfn " + ftdi.string() + " /home/a/ports/com4");
+
+    // What the tooltips take from it: the stable name of an open device, and for a port with no
+    // device the link to an adapter no port uses (never an on-board UART).
+    ASSERT_EQ(find_device(inventory, usb0), &inventory.present[2]);
+    EXPECT_EQ(find_device(inventory, places.dev / "ttyUSB7"), nullptr);
+    EXPECT_EQ(com_label_tip("3", usb0.string(), find_device(inventory, usb0)->stable_name()),
+              "COM3 = " + ftdi.string() + "（" + usb0.string() + "）");
+    const PresentDevice* adapter = unmapped_adapter(inventory);
+    ASSERT_EQ(adapter, &inventory.present[0]);  // ttyACM0
+    PortFailure none;
+    none.kind = PortFailureKind::no_device;
+    EXPECT_EQ(port_status_tip("4", "", none, link_command(*adapter, 4, "/p")),
+              "COM4 没有对应的设备\n可执行 ln -sfn " + acm0.string() + " /p/com4");
 }
 
 TEST_F(PortInventoryTest, AnEntryTakesItsNumberFromTheUartAndThePortDirectoryAloneMapsWhenSet) {

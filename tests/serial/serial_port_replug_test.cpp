@@ -1,7 +1,6 @@
 // A lost line that comes back: the port waits, without waking, for its entry to lead to a
 // device again, starts once it does, and forgets the wait when the operator picks a port.
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "serial_line_fixture.h"
 
@@ -17,26 +17,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Whether every thread of this process but the calling one is asleep.
-bool other_threads_asleep() {
-    const std::string self = std::to_string(syscall(SYS_gettid));
+// The threads the port object made (it names them all "serial-..."); a sanitizer's runtime
+// adds threads of its own that wake on their own schedule.
+std::vector<fs::path> port_threads() {
+    std::vector<fs::path> threads;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self) continue;
-        std::string stat;
-        std::getline(std::ifstream(task.path() / "stat"), stat);
-        const auto state = stat.rfind(')');
-        if (state == std::string::npos || stat.at(state + 2) != 'S') return false;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.starts_with("serial-")) threads.push_back(task.path());
     }
-    return true;
+    return threads;
 }
 
-// Context switches of every thread of this process but the calling one.
-long long other_threads_switches() {
-    const std::string self = std::to_string(syscall(SYS_gettid));
+bool asleep(const fs::path& thread) {
+    std::string stat;
+    std::getline(std::ifstream(thread / "stat"), stat);
+    const auto end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && stat.size() > end_of_name + 2 &&
+           stat[end_of_name + 2] == 'S';
+}
+
+long long context_switches(const std::vector<fs::path>& threads) {
     long long switches = 0;
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        if (task.path().filename() == self) continue;
-        std::ifstream status(task.path() / "status");
+    for (const fs::path& thread : threads) {
+        std::ifstream status(thread / "status");
         for (std::string line; std::getline(status, line);) {
             if (line.find("ctxt_switches:") != std::string::npos) {
                 switches += std::stoll(line.substr(line.find(':') + 1));
@@ -52,10 +56,13 @@ class Replug : public SerialLineTest {
         port.reopened = [this](std::int32_t started) { reopened = started; };
     }
 
-    // The far end goes away, as when the adapter is pulled.
+    // The far end goes away, as when the adapter is pulled, and takes its name with it as udev
+    // and motor-sim do. Left behind, the name would lead to whatever terminal another program
+    // opens next under the freed number.
     void lose_the_line() {
         open_on(3);
         line.close_master();
+        fs::remove(ports.path() / "com3");
         ASSERT_TRUE(events.pump_until([&] { return losses == 1; }, patience));
         ASSERT_TRUE(port.awaiting_device());
     }
@@ -73,14 +80,16 @@ class Replug : public SerialLineTest {
 TEST_F(Replug, WaitsWithoutWakingThenReopensOnTheNewLineUnderTheSameEntry) {
     lose_the_line();
 
-    // The wait's thread has set up its watches and gone to sleep.
+    // Only the wait's thread is left, and it has set up its watches and gone to sleep.
+    const std::vector<fs::path> threads = port_threads();
+    ASSERT_EQ(threads.size(), 1u);
     const auto settle_limit = std::chrono::steady_clock::now() + patience;
-    while (!other_threads_asleep() && std::chrono::steady_clock::now() < settle_limit) {
+    while (!asleep(threads[0]) && std::chrono::steady_clock::now() < settle_limit) {
         std::this_thread::sleep_for(1ms);
     }
-    const long long before = other_threads_switches();
+    const long long before = context_switches(threads);
     std::this_thread::sleep_for(10s);  // the wait itself is under test: nothing to wait for
-    EXPECT_EQ(other_threads_switches() - before, 0) << "wake-ups while no device was there";
+    EXPECT_EQ(context_switches(threads) - before, 0) << "wake-ups while no device was there";
     events.run_pending();
     EXPECT_FALSE(reopened);
 
@@ -104,6 +113,15 @@ TEST_F(Replug, WaitsWithoutWakingThenReopensOnTheNewLineUnderTheSameEntry) {
     EXPECT_EQ(replacement.read_from_port(frame.size(), patience), frame);
     replacement.write_to_port(frame);
     ASSERT_TRUE(receive_until_count(frame.size()));
+}
+
+TEST_F(Replug, ADeviceThatCannotBeAPortIsTriedOnceAndLeftToTheOperator) {
+    lose_the_line();
+    fs::create_symlink("/dev/null", ports.path() / "com3");  // a device, but no terminal
+    ASSERT_TRUE(events.pump_until([&] { return reopened.has_value(); }, patience));
+    EXPECT_EQ(*reopened, 0);
+    EXPECT_EQ(port.failure().kind, PortFailureKind::not_a_terminal);
+    EXPECT_FALSE(port.awaiting_device());
 }
 
 TEST_F(Replug, ChoosingAPortEndsTheWait) {
