@@ -56,16 +56,25 @@ class InotifyDeviceWait final : public DeviceWait {
           name_(std::move(name)),
           dirs_(watched_directories(name_)),
           last_seen_(last_seen),
-          back_(std::move(back)),
-          counts_now_(from_now),
-          worker_([this] { wait(); }) {
+          back_(std::move(back)) {
+        // The watches and the first look come before the constructor returns, so a change made
+        // by anyone once the wait exists is seen, however late the thread starts to sleep.
+        watch_directories();
+        // The first look only notes what is there, unless the caller counts it too.
+        if (is_back() && from_now) {
+            back_();
+            return;
+        }
+        worker_ = std::thread([this] { wait(); });
         pthread_setname_np(worker_.native_handle(), "serial-replug");
     }
 
     ~InotifyDeviceWait() override {
-        const std::uint64_t one = 1;
-        if (write(stop_, &one, sizeof one) < 0) std::terminate();  // else join would wait forever
-        worker_.join();
+        if (worker_.joinable()) {
+            const std::uint64_t one = 1;
+            if (write(stop_, &one, sizeof one) < 0) std::terminate();  // else join would hang
+            worker_.join();
+        }
         close(stop_);
         close(inotify_);
     }
@@ -76,23 +85,24 @@ class InotifyDeviceWait final : public DeviceWait {
   private:
     void wait() {
         for (;;) {
-            // Directories missing so far (/dev/serial/by-id before the first adapter) are
-            // watched from the change that makes them; adding a watch twice changes nothing.
-            for (const fs::path& dir : dirs_) inotify_add_watch(inotify_, dir.c_str(), changes);
-            // The first look only notes what is there, unless the caller counts it too.
-            const bool back = is_back();
-            if (back && counts_now_) {
-                back_();
-                return;
-            }
-            counts_now_ = true;
             std::array<pollfd, 2> fds{{{inotify_, POLLIN, 0}, {stop_, POLLIN, 0}}};
             if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return;
             if (fds[1].revents != 0) return;
             alignas(inotify_event) std::array<char, 4096> events;
             while (read(inotify_, events.data(), events.size()) > 0) {
             }
+            watch_directories();
+            if (is_back()) {
+                back_();
+                return;
+            }
         }
+    }
+
+    // Directories missing so far (/dev/serial/by-id before the first adapter) are watched from
+    // the change that makes them; adding a watch twice changes nothing.
+    void watch_directories() {
+        for (const fs::path& dir : dirs_) inotify_add_watch(inotify_, dir.c_str(), changes);
     }
 
     bool is_back() {
@@ -110,9 +120,8 @@ class InotifyDeviceWait final : public DeviceWait {
     const std::set<fs::path> dirs_;
     const DeviceIdentity last_seen_;
     const std::function<void()> back_;
-    bool counts_now_;  // the wait's thread only, as the two below
-    bool seen_gone_ = false;
-    std::thread worker_;  // last: starts once everything above is ready
+    bool seen_gone_ = false;  // the wait's thread only, once it runs
+    std::thread worker_;
 };
 
 }  // namespace
