@@ -247,7 +247,7 @@ TEST_F(ProgramTest, TheMinimiseBoxHidesToTheTrayAndATrayClickBringsItBack) {
 
     run({"xdotool", "windowminimize", "--sync", panel.window()});
     EXPECT_TRUE(panel.settles_hidden());
-    EXPECT_TRUE(x().tray_icon(1s).has_value());
+    EXPECT_TRUE(x().tray_icon().has_value());
 
     click_tray_icon();
     EXPECT_TRUE(panel.settles_shown());
