@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>

@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
