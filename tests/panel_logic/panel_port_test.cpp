@@ -47,15 +47,16 @@ TEST_F(PanelTest, PortTooltipsAndTraceNameTheDeviceAndTheReasonAndALostPortComes
         window.queue.pump_until([this] { return window.text(编辑框_实际位置) == "64"; }, 5s));
     EXPECT_EQ(window.text(编辑框_目标地址), "030201");
 
-    // The adapter plugged back later, made now so that it does not reuse the old line's node.
-    const testing::PtyPair replacement;
-    line->close_master();  // the adapter is pulled
+    // The adapter is pulled: its name goes with it (as udev removes its link), so that a line
+    // another process makes meanwhile on the freed node is not taken for it.
+    std::filesystem::remove(ports.path() / "com1");
+    line->close_master();
     EXPECT_TRUE(window.queue.pump_until(
         [this] { return status_of(window) == "串口 1 启动失败，请重新选择！"; }, 5s));
     EXPECT_EQ(window.tips[标签_端口选择],
               "COM1 = " + device + "：设备已断开，插回后将自动重新打开");
 
-    // Plugged back, found under the same entry.
+    const testing::PtyPair replacement;  // plugged back, found under the same entry
     std::filesystem::create_symlink(replacement.slave_path(), ports.path() / "com1.new");
     std::filesystem::rename(ports.path() / "com1.new", ports.path() / "com1");
     EXPECT_TRUE(
