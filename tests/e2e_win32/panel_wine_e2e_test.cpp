@@ -54,6 +54,7 @@ class WineSession {
 
     XSession& x() { return x_; }
     fs::path lines() const { return wine_dir_ / "lines"; }
+    fs::path drive_c() const { return wine_dir_ / "prefix" / "drive_c"; }
     fs::path screenshot_file() const { return wine_dir_ / "panel-under-wine.png"; }
 
   private:
@@ -66,13 +67,16 @@ class WineSession {
 };
 
 // One run of the program: its own copy in a directory of its own (the saved port file lies
-// beside it), started from another directory.
+// beside it), or the installed one, started from another directory.
 class Panel {
   public:
-    Panel(XSession& x, const TempDir& dir, std::optional<std::string> saved)
-        : x_(x), program_dir_(dir.path() / "program") {
-        fs::create_directories(program_dir_);
-        fs::copy_file(from_environment("MOTOR_PANEL_EXE"), program_dir_ / "motor-panel.exe");
+    Panel(XSession& x, const TempDir& dir, std::optional<std::string> saved,
+          const fs::path& installed = {})
+        : x_(x), program_dir_(installed.empty() ? dir.path() / "program" : installed) {
+        if (installed.empty()) {
+            fs::create_directories(program_dir_);
+            fs::copy_file(from_environment("MOTOR_PANEL_EXE"), program_dir_ / "motor-panel.exe");
+        }
         if (saved) std::ofstream(saved_file(), std::ios::binary) << *saved;
         // The tray host lets go of an earlier run's icon a little after that run has ended;
         // until then a new icon docks beside it.
@@ -296,6 +300,32 @@ TEST_F(PanelUnderWine, MinimisingHidesToTheTrayWhoseClickShowsItAndWhoseMenuEnds
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
     EXPECT_EQ(read_text(panel.saved_file()), "41");
     EXPECT_FALSE(x().tray_icon(1s).has_value());
+}
+
+TEST_F(PanelUnderWine, InstalledSilentlyItStartsAndTheUninstallerRemovesIt) {
+    const fs::path program_files = session_->drive_c() / "Program Files" / "motor-panel";
+    const fs::path shortcut = session_->drive_c() / "ProgramData" / "Microsoft" / "Windows" /
+                              "Start Menu" / "Programs" / "motor-panel" / "motor-panel.lnk";
+    ASSERT_EQ(run({"wine", from_environment("MOTOR_PANEL_SETUP").string(), "/S"}).exit_code, 0);
+    EXPECT_TRUE(fs::exists(program_files / "motor-panel.exe"));
+    EXPECT_TRUE(fs::exists(program_files / "motorctl.exe"));
+    EXPECT_TRUE(fs::exists(program_files / "uninstall.exe"));
+    EXPECT_TRUE(fs::exists(shortcut));
+
+    {
+        PtyLink line(com_number, lines());
+        Panel panel(x(), dir_, "41", program_files);
+        ASSERT_TRUE(panel.up()) << panel.errors();
+        EXPECT_TRUE(panel.wait_for_status(false));
+        x().key(panel.window(), "Escape");
+        EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+    }
+
+    // The uninstaller copies itself away and returns at once; the copy does the work.
+    run({"wine", (program_files / "uninstall.exe").string(), "/S"});
+    EXPECT_TRUE(wait_until([&] { return !fs::exists(program_files); }, 30s));
+    EXPECT_FALSE(fs::exists(shortcut));
+    EXPECT_FALSE(fs::exists(shortcut.parent_path()));
 }
 
 }  // namespace
