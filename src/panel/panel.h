@@ -57,8 +57,8 @@ class Panel final : public PanelEvents {
     MotorLink& link() { return link_; }
     SerialPort& serial_port() { return port_; }
     PortSelection& port_selection() { return selection_; }
-    // Whether the window exists: from start() until it is destroyed.
-    bool window_alive() const { return created_ && !destroy_requested_; }
+    // Whether the window is still there: until its destruction begins.
+    bool window_alive() const { return !destroy_requested_; }
 
   private:
     void on_received_byte(std::int32_t b);

@@ -22,8 +22,8 @@ struct StartOptions {
 };
 
 // The working directory, the global state and its release at the normal end, the window built
-// and shown, the event loop, the end. Returns the exit code: 0, or -1 after telling the user
-// when the window cannot be built (then without the event loop and without releasing).
+// and shown, the event loop, the end. Returns the exit code 0 when the event loop has ended.
+// When the window cannot be built, tells the user and ends the process at once with -1.
 int run_panel(WindowSystem& window, const StartOptions& options);
 
 }  // namespace motor::panel

@@ -1,7 +1,8 @@
 #pragma once
-// The window as the widget tests drive it: built from its description with the commands
-// recorded by a byte port instead of going to a line, after the creation handler's reset of
-// the reply assembly.
+// The window as the widget tests drive it: built from its description on the Qt window system,
+// its events going to the panel logic, with the commands recorded by a byte port instead of
+// going to a line, after the creation handler's reset of the reply assembly (the creation
+// handler itself does not run: no port is opened, no tray icon put up).
 
 #include <QApplication>
 #include <QString>
@@ -13,7 +14,9 @@
 #include "edit_box.h"
 #include "frame.h"
 #include "main_window.h"
+#include "panel.h"
 #include "panel_state.h"
+#include "qt_window_system.h"
 #include "recording_port.h"
 
 namespace motor::panel {
@@ -24,7 +27,12 @@ inline QString name_of(Control c) {
 
 class PanelUnderTest {
   public:
-    PanelUnderTest() : state_(init_globals()), window(*state_, &port) { state_->reply_index = 1; }
+    PanelUnderTest()
+        : state_(init_globals()),
+          logic(*state_, system, "saved port file unused", &port),
+          window(system.build_window(logic)) {
+        state_->reply_index = 1;
+    }
 
     PanelState& state() { return *state_; }
     QWidget* widget(Control c) const { return window.controls().widget(c); }
@@ -59,7 +67,9 @@ class PanelUnderTest {
 
   public:
     test::RecordingPort port;
-    MainWindow window;
+    QtWindowSystem system;
+    Panel logic;
+    MainWindow& window;
 };
 
 }  // namespace motor::panel

@@ -1,4 +1,5 @@
-// The running program headless: the creation handler, the tray's pieces, the way out.
+// The Qt front end's own parts of the running program, headless: the tray's notifications,
+// popup and pictures, the session ending and the quit signals.
 
 #include <QApplication>
 #include <QDir>
@@ -17,10 +18,9 @@
 
 // moc cannot read the UTF-8 identifiers of the core's headers, and needs none of them.
 #ifndef Q_MOC_RUN
-#include "gbk_text.h"
-#include "program.h"
+#include "panel.h"
+#include "qt_window_system.h"
 #include "quit_signals.h"
-#include "pty_pair.h"
 #include "saved_port_file.h"
 #include "tray.h"
 #include "tray_icon_image.h"
@@ -51,23 +51,19 @@ class ProgramTest : public QObject {
     void tray_notifications_become_tray_events_data();
     void tray_notifications_become_tray_events();
     void tray_menu_has_its_top_right_corner_above_left_of_the_pointer();
-    void tray_tip_keeps_at_most_62_bytes();
     void tray_icon_image_shows_two_green_triangles();
     void installed_status_icon_is_the_tray_icon_image();
     void tray_picture_comes_from_the_icon_theme_where_it_has_one();
-    void creation_handler_opens_the_saved_port_focuses_and_puts_up_the_icon();
-    void exit_program_runs_again_inside_itself_safely();
-    void minimising_without_a_tray_leaves_the_window_minimised();
     void the_session_ending_runs_exit_program_data();
     void the_session_ending_runs_exit_program();
     void a_quit_signal_runs_the_handler_once_on_the_event_thread();
-    void port_tooltips_and_trace_name_the_device_and_the_reason_and_a_lost_port_comes_back();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
     std::filesystem::path saved_file;
     std::unique_ptr<PanelState> state;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<QtWindowSystem> system;
+    std::unique_ptr<Panel> program;
 };
 
 void ProgramTest::init() {
@@ -75,11 +71,13 @@ void ProgramTest::init() {
     qputenv("MOTOR_PANEL_PORT_DIR", (dir->path() + "/ports").toUtf8());  // no port exists
     saved_file = std::filesystem::path(dir->path().toStdString()) / saved_port_file_name;
     state = init_globals();
-    program = std::make_unique<Program>(*state, saved_file);
+    system = std::make_unique<QtWindowSystem>();
+    program = std::make_unique<Panel>(*state, *system, saved_file);
 }
 
 void ProgramTest::cleanup() {
     program.reset();
+    system.reset();
     state.reset();
     dir.reset();
 }
@@ -103,16 +101,6 @@ void ProgramTest::tray_notifications_become_tray_events() {
 
 void ProgramTest::tray_menu_has_its_top_right_corner_above_left_of_the_pointer() {
     QCOMPARE(tray_menu_top_left(QPoint(500, 400), QSize(120, 80)), QPoint(375, 395));
-}
-
-void ProgramTest::tray_tip_keeps_at_most_62_bytes() {
-    const std::string tip = utf8_to_gbk("电机增量控制程序");
-    QCOMPARE(tray_tip_bytes(tip), std::string_view(tip));
-    std::string long_tip;
-    for (int i = 0; i < 35; ++i) long_tip += utf8_to_gbk("电");
-    QCOMPARE(tray_tip_bytes(long_tip).size(), std::size_t{62});
-    const std::string odd = std::string(61, 'a') + utf8_to_gbk("电");
-    QCOMPARE(tray_tip_bytes(odd).size(), std::size_t{61});  // never half a character
 }
 
 void ProgramTest::tray_icon_image_shows_two_green_triangles() {
@@ -198,50 +186,6 @@ void ProgramTest::tray_picture_comes_from_the_icon_theme_where_it_has_one() {
     }
 }
 
-void ProgramTest::creation_handler_opens_the_saved_port_focuses_and_puts_up_the_icon() {
-    std::ofstream(saved_file, std::ios::binary) << "abc";
-    program->start();
-    MainWindow* window = program->window();
-    QVERIFY(window);
-    QCOMPARE(state->reply_index, 1);
-    QCOMPARE(window->ops().text(Control::标签_COM), std::string("COMabc"));
-    QCOMPARE(gbk_to_utf8(window->ops().text(Control::标签_端口选择)),
-             std::string("串口 abc 启动失败，请重新选择！"));
-    QCOMPARE(program->port_selection()->port_number, 0);
-    QVERIFY(program->tray().has_icon());
-    QVERIFY(window->isVisible());
-    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
-    QCOMPARE(QApplication::focusWidget()->objectName(), QString("按钮_通读地址"));
-}
-
-void ProgramTest::exit_program_runs_again_inside_itself_safely() {
-    program->start();
-    QPointer<MainWindow> window = program->window();
-    // A second close request waits in the queue when the first one handles pending events.
-    QMetaObject::invokeMethod(
-        program.get(), [this] { program->exit_program(); }, Qt::QueuedConnection);
-    program->exit_program();
-    QVERIFY(!program->tray().has_icon());
-    QVERIFY(window.isNull() || !window->isVisible());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(window.isNull());
-    QCOMPARE(read_file(saved_file), std::string("1"));  // written once, at the destruction
-    program->exit_program();                            // nothing left to remove or destroy
-}
-
-void ProgramTest::minimising_without_a_tray_leaves_the_window_minimised() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("a tray is available here");
-    program->start();
-    MainWindow* window = program->window();
-    window->ops().set_window_state(MINIMISED);
-    QTRY_VERIFY(window->isMinimized());
-    QCoreApplication::processEvents();  // the size-change handler has acted
-    QVERIFY(window->isVisible());       // not hidden into nowhere
-    program->on_menu_chosen("窗口最小化");
-    QCoreApplication::processEvents();
-    QVERIFY(window->isVisible());
-}
-
 void ProgramTest::the_session_ending_runs_exit_program_data() {
     QTest::addColumn<bool>("hidden");
     QTest::newRow("shown") << false;  // Qt asks a shown window to close first
@@ -251,16 +195,16 @@ void ProgramTest::the_session_ending_runs_exit_program_data() {
 // The session manager's "die" reaches a Qt program as a Quit event while its event loop runs.
 void ProgramTest::the_session_ending_runs_exit_program() {
     QFETCH(bool, hidden);
-    program->start();
-    QPointer<MainWindow> window = program->window();
-    program->port_selection()->select_next_port();  // COM2, chosen during the run
+    QVERIFY(program->start());
+    QPointer<MainWindow> window = system->window();
+    program->port_selection().select_next_port();  // COM2, chosen during the run
     if (hidden) window->hide();
     QTimer::singleShot(0, [] {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
     });
     QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!program->tray().has_icon());  // exit_program ran: the icon went first
+    QVERIFY(!system->tray().has_icon());  // exit_program ran: the icon went first
     QVERIFY(window.isNull());
     QCOMPARE(read_file(saved_file), std::string("2"));
 }
@@ -278,55 +222,6 @@ void ProgramTest::a_quit_signal_runs_the_handler_once_on_the_event_thread() {
     std::raise(SIGINT);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
-}
-
-void ProgramTest::port_tooltips_and_trace_name_the_device_and_the_reason_and_a_lost_port_comes_back() {
-    namespace fs = std::filesystem;
-    const fs::path ports = dir->path().toStdString() + "/ports";
-    std::ofstream(saved_file, std::ios::binary) << "abc";  // port 0, which opens COM1
-    std::FILE* trace_file = std::tmpfile();
-    QVERIFY(trace_file);
-    TraceWriter trace(trace_file);
-    program->set_port_trace(&trace);
-    program->start();
-    MainWindow* window = program->window();
-    QWidget* status = window->controls().widget(Control::标签_端口选择);
-    QWidget* com = window->controls().widget(Control::标签_COM);
-    QCOMPARE(status->toolTip(), QString("COMabc 没有对应的设备"));
-    QCOMPARE(com->toolTip(), QString("COMabc 没有对应的设备"));
-
-    auto line = std::make_unique<testing::PtyPair>();
-    fs::create_directories(ports);
-    fs::create_symlink(line->slave_path(), ports / "com1");
-    QTest::mousePress(window->controls().widget(Control::按钮_COM加), Qt::LeftButton);
-    const QString device = QString::fromStdString(line->slave_path());
-    QCOMPARE(status->toolTip(), "COM1 = " + device + "：已打开");
-    QCOMPARE(com->toolTip(), "COM1 = " + device);
-
-    line->close_master();  // the adapter is pulled
-    QTRY_COMPARE(gbk_to_utf8(window->ops().text(Control::标签_端口选择)),
-                 std::string("串口 1 启动失败，请重新选择！"));
-    QCOMPARE(status->toolTip(), "COM1 = " + device + "：设备已断开，插回后将自动重新打开");
-
-    const testing::PtyPair replacement;  // plugged back, found under the same entry
-    fs::create_symlink(replacement.slave_path(), ports / "com1.new");
-    fs::rename(ports / "com1.new", ports / "com1");
-    QTRY_COMPARE(gbk_to_utf8(window->ops().text(Control::标签_端口选择)),
-                 std::string("串口 1 启动成功！"));
-    QCOMPARE(status->toolTip(),
-             QString::fromStdString("COM1 = " + replacement.slave_path() + "：已打开"));
-
-    std::rewind(trace_file);
-    std::string traced;
-    for (char buffer[512]; std::fgets(buffer, sizeof buffer, trace_file);) traced += buffer;
-    std::fclose(trace_file);
-    for (const std::string& expected :
-         {std::string(" -- COMabc: no device for this port number\n"),
-          " -- COM1 = " + line->slave_path() + ": started\n",
-          " -- COM1: " + line->slave_path() + ": the device went away",
-          " -- COM1 = " + replacement.slave_path() + ": started\n"}) {
-        QVERIFY2(traced.find(expected) != std::string::npos, traced.c_str());
-    }
 }
 
 }  // namespace motor::panel

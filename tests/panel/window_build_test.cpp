@@ -92,14 +92,14 @@ void WindowBuildTest::every_unit_starts_as_described() {
     const QString caption = QString::fromUtf8(unit.caption);
 
     if (unit.kind == UnitKind::serial_port) {
-        QVERIFY(!panel->window.serial_port().is_open());  // created closed
+        QVERIFY(!panel->logic.serial_port().is_open());  // created closed
         return;
     }
     if (unit.kind == UnitKind::timer) {
         QTimer* timer = controls.timer(name);
         QVERIFY(timer);
         QCOMPARE(timer->objectName(), name_of(name));
-        QCOMPARE(panel->window.ops().timer_period(name), unit.period_ms);
+        QCOMPARE(panel->system.timer_period(name), unit.period_ms);
         QCOMPARE(timer->isActive(), unit.period_ms > 0);
         QObject* expected_parent = unit.parent
                                        ? static_cast<QObject*>(controls.widget(*unit.parent))
@@ -308,19 +308,47 @@ void WindowBuildTest::a_window_without_focus_passes_it_to_the_first_tab_stop() {
     QCOMPARE(QApplication::focusWidget(), panel->widget(Control::按钮_开));
 }
 
+// Runs a creation handler of the test's own; the window's other events go nowhere.
+class CreationProbe final : public PanelEvents {
+  public:
+    explicit CreationProbe(std::function<void()> created) : created_(std::move(created)) {}
+    void on_created() override { created_(); }
+    void on_size_change() override {}
+    void on_first_activation() override {}
+    void on_click(Control) override {}
+    void on_left_press(Control) override {}
+    void on_key_released(Control, std::int32_t, std::int32_t) override {}
+    std::int32_t on_char_typed(Control, std::int32_t code) override { return code; }
+    void on_focus_lost(Control) override {}
+    void on_tick(Control) override {}
+    void on_tray_event(TrayEvent) override {}
+    void on_menu_chosen(std::string_view) override {}
+    void on_close_request() override {}
+    void on_destroying() override {}
+    void on_destroyed() override {}
+
+  private:
+    std::function<void()> created_;
+};
+
+// The logic's start: the window built with the creation handler as its last step, then shown.
 void WindowBuildTest::start_runs_the_creation_handler_hidden_and_keeps_its_focus() {
+    QtWindowSystem system;
     bool hidden_while_created = false;
-    panel->window.start([&] {
-        hidden_while_created = !panel->window.isVisible();
-        panel->window.ops().set_focus(Control::按钮_通读地址);
+    CreationProbe probe([&] {
+        hidden_while_created = system.window() && !system.visible();
+        system.set_focus(Control::按钮_通读地址);
     });
+    QVERIFY(system.create_window(probe));
+    system.set_visible(true);
     QVERIFY(hidden_while_created);
-    QVERIFY(QTest::qWaitForWindowActive(&panel->window));
-    QCOMPARE(QApplication::focusWidget(), panel->widget(Control::按钮_通读地址));
+    QVERIFY(QTest::qWaitForWindowActive(system.window()));
+    QCOMPARE(QApplication::focusWidget(),
+             system.window()->controls().widget(Control::按钮_通读地址));
 }
 
 void WindowBuildTest::texts_cross_the_widget_boundary_as_gbk() {
-    QtWindowOps& ops = panel->window.ops();
+    QtWindowSystem& ops = panel->system;
     const std::string status = utf8_to_gbk("串口 3 启动成功！");
     ops.set_text(Control::标签_端口选择, status);
     QCOMPARE(qobject_cast<QLabel*>(panel->widget(Control::标签_端口选择))->text(),
@@ -334,7 +362,7 @@ void WindowBuildTest::texts_cross_the_widget_boundary_as_gbk() {
 
 void WindowBuildTest::program_writes_are_not_cut_to_the_length_limit() {
     EditBox* box = panel->edit(Control::编辑框_实际位置);
-    panel->window.ops().set_text(Control::编辑框_实际位置, "12345");
+    panel->system.set_text(Control::编辑框_实际位置, "12345");
     QCOMPARE(box->text(), QStringLiteral("12345"));
     // The operator still cannot lengthen it, and the limit holds again once it is short.
     QVERIFY(panel->show_active());
@@ -350,11 +378,11 @@ void WindowBuildTest::program_writes_are_not_cut_to_the_length_limit() {
 void WindowBuildTest::default_colour_paints_the_button_face() {
     QVERIFY(panel->show_active());
     for (Control c : {Control::编辑框_通读地址, Control::编辑框_目标位置}) {
-        panel->window.ops().set_background(c, DEFAULT_COLOUR);
+        panel->system.set_background(c, DEFAULT_COLOUR);
         QCOMPARE(base_of(panel->widget(c)), button_face());
         QCOMPARE(painted_base(panel->widget(c)), button_face());
     }
-    panel->window.ops().set_background(Control::编辑框_目标位置, 0x00123456u);
+    panel->system.set_background(Control::编辑框_目标位置, 0x00123456u);
     QCOMPARE(base_of(panel->widget(Control::编辑框_目标位置)), QColor(0x56, 0x34, 0x12));
 }
 
@@ -365,13 +393,13 @@ void WindowBuildTest::waiting_events_run_inside_process_pending_events() {
     QMetaObject::invokeMethod(
         &panel->window, [&] { order << "queued"; }, Qt::QueuedConnection);
     order << "before";
-    panel->window.ops().process_pending_events();
+    panel->system.process_pending_events();
     order << "after";
     QCOMPARE(order, (QStringList{"before", "queued", "after"}));
 }
 
 void WindowBuildTest::timer_period_writes() {
-    QtWindowOps& ops = panel->window.ops();
+    QtWindowSystem& ops = panel->system;
     QTimer* watchdog = panel->window.controls().timer(Control::时钟1);
     // The same period on a running timer keeps its next tick where it was.
     QTRY_VERIFY(watchdog->remainingTime() < 400);
@@ -395,7 +423,7 @@ void WindowBuildTest::timer_period_writes() {
 }
 
 void WindowBuildTest::window_state_and_visibility() {
-    QtWindowOps& ops = panel->window.ops();
+    QtWindowSystem& ops = panel->system;
     // Hidden before it is shown: a write has no visible effect.
     QVERIFY(!ops.visible());
     ops.set_window_state(MINIMISED);
@@ -437,7 +465,7 @@ void WindowBuildTest::a_valid_reply_lights_the_boxes_green_for_half_a_second() {
     QElapsedTimer since_reply;
     since_reply.start();
     for (std::uint8_t b : {0x03, 0x02, 0x01, 0x00, 0x2A, 0x30})
-        panel->window.link().on_reply_byte(b);
+        panel->logic.link().on_reply_byte(b);
     QCOMPARE(panel->edit(编辑框_实际位置)->text(), QStringLiteral("42"));
     QCOMPARE(panel->edit(编辑框_目标地址)->text(), QStringLiteral("010203"));
     QCOMPARE(panel->edit(编辑框_通读地址)->text(), QStringLiteral("010203"));
@@ -445,7 +473,7 @@ void WindowBuildTest::a_valid_reply_lights_the_boxes_green_for_half_a_second() {
         QCOMPARE(base_of(panel->widget(c)), green);
         QCOMPARE(painted_base(panel->widget(c)), green);
     }
-    QCOMPARE(panel->window.ops().timer_period(时钟_闪烁定时), 500);
+    QCOMPARE(panel->system.timer_period(时钟_闪烁定时), 500);
 
     QTRY_COMPARE_WITH_TIMEOUT(base_of(panel->widget(编辑框_实际位置)), button_face(), 2000);
     QVERIFY2(since_reply.elapsed() >= 450, "the highlight ended early");
@@ -453,7 +481,7 @@ void WindowBuildTest::a_valid_reply_lights_the_boxes_green_for_half_a_second() {
         QCOMPARE(base_of(panel->widget(c)), button_face());
         QCOMPARE(painted_base(panel->widget(c)), button_face());
     }
-    QCOMPARE(panel->window.ops().timer_period(时钟_闪烁定时), 0);
+    QCOMPARE(panel->system.timer_period(时钟_闪烁定时), 0);
 }
 
 void WindowBuildTest::screen_readers_hear_names_and_descriptions_data() {

@@ -450,7 +450,7 @@ void WindowInputTest::a_click_sends_the_position_as_normalised() {
 // The byte mode empties a zero; only the position field has a handler that writes "0" back.
 void WindowInputTest::the_actual_position_field_empties_a_zero() {
     EditBox* box = panel->edit(编辑框_实际位置);
-    panel->window.ops().set_text(编辑框_实际位置, "0");
+    panel->system.set_text(编辑框_实际位置, "0");
     QVERIFY(panel->focus(编辑框_实际位置));
     QTest::keyClick(box, Qt::Key_Tab);
     QCOMPARE(box->text(), QString());

@@ -16,7 +16,8 @@ class EditBox final : public QLineEdit {
     void set_length_limit(int limit);  // 0: no limit
     int length_limit() const { return limit_; }
 
-    // The program's write: replaces the whole text, whatever its length.
+    // The program's write: replaces the whole text, whatever its length, with the caret where
+    // the selection began (at most at the end).
     void write_text(const QString& text);
 
   protected:

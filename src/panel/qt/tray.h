@@ -16,17 +16,14 @@
 #include <string_view>
 #include <vector>
 
+#include "window_system.h"
+
+class QAction;
 class QIcon;
 class QMenu;
 class QWidget;
 
 namespace motor::panel {
-
-enum TrayEvent : std::int32_t {
-    TRAY_LEFT_RELEASE = 1,
-    TRAY_LEFT_DOUBLE_CLICK = 2,
-    TRAY_RIGHT_RELEASE = 3,
-};
 
 // The tray events one notification stands for. A double click reports, after the first
 // release, the double click and the second release, so a double click toggles the window twice.
@@ -41,9 +38,6 @@ QIcon icon_from_ico(std::span<const std::uint8_t> ico);
 // Only the left mouse button chooses an item of the popup; the other buttons do nothing on its
 // items, and outside it still close it. The keyboard chooses as in any menu.
 void choose_with_left_button_only(QMenu& popup);
-
-// The first 62 bytes of a tip, never half a double-byte character.
-std::string_view tray_tip_bytes(std::string_view gbk_tip);
 
 // The tray's picture: the icon theme's status icon of that name where the theme has one (an
 // installed program), else the icon file's image.
@@ -60,8 +54,9 @@ class Tray final : public QObject {
     void set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip);
     // Removes the icon; nothing when there is none.
     void remove_tray_icon();
-    // Shows the menu's items as a popup at the pointer and returns when it closes.
-    void show_tray_menu(QMenu& menu, QWidget& window);
+    // Shows the menu's items as a popup at the pointer and returns when it closes: the item of
+    // `menu` that was chosen, or null.
+    QAction* show_tray_menu(QMenu& menu, QWidget& window);
 
     bool has_icon() const { return icon_ != nullptr; }
     // An icon is up and a notification area shows it: only then can a hidden window come back.

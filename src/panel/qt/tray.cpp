@@ -5,17 +5,15 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
 #include "gbk_qstring.h"
+#include "tray_tip.h"
 
 namespace motor::panel {
 namespace {
-
-constexpr std::size_t tip_limit = 62;
 
 class LeftButtonChooses final : public QObject {
   public:
@@ -63,17 +61,6 @@ QIcon icon_from_ico(std::span<const std::uint8_t> ico) {
     return QIcon(QPixmap::fromImage(image));
 }
 
-std::string_view tray_tip_bytes(std::string_view tip) {
-    if (tip.size() <= tip_limit) return tip;
-    std::size_t end = 0;
-    while (end < tip.size()) {
-        const std::size_t len = static_cast<unsigned char>(tip[end]) >= 0x80 ? 2 : 1;
-        if (end + len > tip_limit) break;
-        end += len;
-    }
-    return tip.substr(0, end);
-}
-
 QIcon tray_picture(std::span<const std::uint8_t> ico, const QString& theme_icon_name) {
     if (!theme_icon_name.isEmpty() && QIcon::hasThemeIcon(theme_icon_name)) {
         return QIcon::fromTheme(theme_icon_name);
@@ -116,7 +103,7 @@ bool Tray::shown_in_a_tray() const {
     return icon_ && icon_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void Tray::show_tray_menu(QMenu& menu, QWidget& window) {
+QAction* Tray::show_tray_menu(QMenu& menu, QWidget& window) {
     QAction* chosen = nullptr;
     {
         QMenu popup;
@@ -132,9 +119,7 @@ void Tray::show_tray_menu(QMenu& menu, QWidget& window) {
             if (shown == picked) chosen = item;
         }
     }
-    // The popup is gone; the chosen command runs from the event queue, after this notification
-    // has been handled, so that it may remove the tray icon and end the program.
-    if (chosen) QMetaObject::invokeMethod(chosen, &QAction::trigger, Qt::QueuedConnection);
+    return chosen;  // the popup is gone
 }
 
 }  // namespace motor::panel

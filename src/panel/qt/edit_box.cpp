@@ -47,9 +47,11 @@ void EditBox::set_length_limit(int limit) {
 }
 
 void EditBox::write_text(const QString& text) {
+    const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
     // QLineEdit cuts a text to its maximum length, so make room first.
     if (limit_ > 0 && text.size() > maxLength()) setMaxLength(static_cast<int>(text.size()));
     setText(text);
+    setCursorPosition(std::min(caret, static_cast<int>(text.size())));
 }
 
 // While the text is longer than the limit, the maximum follows its length down, so the

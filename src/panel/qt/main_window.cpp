@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWindow>
@@ -14,11 +13,9 @@
 #include <algorithm>
 
 #include "accessible_texts.h"
-#include "command_keys.h"
 #include "control_font.h"
 #include "edit_box.h"
 #include "gbk_qstring.h"
-#include "input_rules.h"
 #include "key_codes.h"
 #include "unit_palette.h"
 #include "unit_widgets.h"
@@ -42,21 +39,9 @@ bool has_filtered_events(const Unit& unit) {
            has_event(unit.events, Event::focus_loss) || unit.input_mode == InputMode::byte;
 }
 
-// Byte input mode on focus loss: the clamped number replaces the text when it differs, with
-// the caret where the selection began.
-void normalise_byte_box(EditBox& box) {
-    const std::string text = qstring_to_gbk(box.text());
-    const std::string normal = normalise_byte_text(text);
-    if (normal == text) return;
-    const int caret = box.hasSelectedText() ? box.selectionStart() : box.cursorPosition();
-    box.write_text(QString::fromLatin1(normal));
-    box.setCursorPosition(std::min(caret, static_cast<int>(box.text().size())));
-}
-
 }  // namespace
 
-MainWindow::MainWindow(PanelState& state, BytePort* command_port)
-    : state_(state), command_port_(command_port), ops_(*this, controls_) {
+MainWindow::MainWindow(PanelEvents& events) : events_(&events) {
     const Unit& window = window_unit();
     create_window(window);
     create_units();
@@ -65,14 +50,11 @@ MainWindow::MainWindow(PanelState& state, BytePort* command_port)
     arrange_stacking();
     show_visible_controls();
     arrange_tab_order();
-    link_.emplace(state_, ops_, command_port_ ? *command_port_ : *port_);
     bind_handlers();
 }
 
 MainWindow::~MainWindow() {
-    if (handlers_.destroying) handlers_.destroying();
-    // The port's reception posts to this window; it stops before anything it reaches goes.
-    port_.reset();
+    if (events_) events_->on_destroying();
     // The controls outlive this object's members; no handler may run on them any more.
     for (const Unit& unit : window_description()) {
         if (!unit.name) continue;
@@ -106,21 +88,16 @@ void MainWindow::create_window(const Unit& window) {
         if (unit.kind != UnitKind::menu_item) continue;
         QAction* item = menu_->addAction(QString::fromUtf8(unit.caption));
         connect(item, &QAction::triggered, this, [this, caption = unit.caption] {
-            if (handlers_.menu_chosen) handlers_.menu_chosen(caption);
+            if (events_) events_->on_menu_chosen(caption);
         });
     }
 }
 
-// Controls, timers and the port object in list order, all in the client area.
+// Controls and timers in list order, all in the client area. The port object belongs to the
+// panel logic.
 void MainWindow::create_units() {
     for (const Unit& unit : window_description()) {
-        if (!unit.name) continue;
-        if (unit.kind == UnitKind::serial_port) {
-            port_ = std::make_unique<SerialPort>([this](std::function<void()> handover) {
-                QMetaObject::invokeMethod(this, std::move(handover), Qt::QueuedConnection);
-            });
-            continue;
-        }
+        if (!unit.name || unit.kind == UnitKind::serial_port) continue;
         controls_.add(*unit.name, create_unit_object(unit, *client_));
     }
 }
@@ -170,34 +147,25 @@ void MainWindow::bind_handlers() {
         if (!unit.name) continue;
         const Control name = *unit.name;
         if (has_event(unit.events, Event::click)) {
-            const std::optional<CommandCode> code = command_of_button(name);
-            auto* button = qobject_cast<QAbstractButton*>(controls_.widget(name));
-            if (code && button) {
-                connect(button, &QAbstractButton::clicked, this,
-                        [this, code = *code] { link_->request_command(code); });
+            if (auto* button = qobject_cast<QAbstractButton*>(controls_.widget(name))) {
+                connect(button, &QAbstractButton::clicked, this, [this, name] {
+                    if (events_) events_->on_click(name);
+                });
             }
         }
         if (has_event(unit.events, Event::tick)) {
-            connect(controls_.timer(name), &QTimer::timeout, this, [this, name] { on_tick(name); });
-        }
-        if (has_event(unit.events, Event::byte_received)) {
-            port_->byte_received = [this](std::int32_t b) { link_->on_reply_byte(b); };
+            connect(controls_.timer(name), &QTimer::timeout, this, [this, name] {
+                if (events_) events_->on_tick(name);
+            });
         }
         if (has_filtered_events(unit)) controls_.widget(name)->installEventFilter(this);
     }
 }
 
-void MainWindow::start(const std::function<void()>& on_created) {
-    if (on_created) on_created();
-    if (handlers_.size_change) handlers_.size_change();  // once while hidden: not minimised
-    show();
-    raise();
-    activateWindow();
-}
-
-void MainWindow::on_tick(Control timer) {
-    if (timer == Control::时钟1) link_->on_watchdog_tick();
-    if (timer == Control::时钟_闪烁定时) link_->on_highlight_tick();
+void MainWindow::report_size_change() {
+    QTimer::singleShot(0, this, [this] {
+        if (events_) events_->on_size_change();
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -206,21 +174,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const Unit& unit = unit_of(*name);
     switch (event->type()) {
         case QEvent::KeyPress:
-            return refuses_typed_key(unit, *static_cast<QKeyEvent*>(event));
+            return refuses_typed_key(*name, unit, *static_cast<QKeyEvent*>(event));
         case QEvent::KeyRelease:
             if (has_event(unit.events, Event::key_release)) {
-                on_key_released(*static_cast<QKeyEvent*>(event));
+                on_key_released(*name, *static_cast<QKeyEvent*>(event));
             }
             return false;  // the release goes on to the button as usual
         case QEvent::MouseButtonPress:
             // COM- and COM+ act as the button goes down; the button's own press goes on.
-            if (has_event(unit.events, Event::left_press) && handlers_.left_press &&
+            if (has_event(unit.events, Event::left_press) && events_ &&
                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                handlers_.left_press(*name);
+                events_->on_left_press(*name);
             }
             return false;
         case QEvent::FocusOut:
-            if (EditBox* box = controls_.edit_box(*name)) on_focus_lost(unit, *box);
+            if (controls_.edit_box(*name) && events_) events_->on_focus_lost(*name);
             return false;
         default:
             return false;
@@ -230,28 +198,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // A typed character that the box's input rule discards never reaches the box. Keys that type
 // nothing (arrows, ...) are not characters; Tab and Esc move the focus or close the window
 // before they could be typed.
-bool MainWindow::refuses_typed_key(const Unit& unit, const QKeyEvent& key) const {
-    if (unit.kind != UnitKind::edit_box || key.text().isEmpty()) return false;
+bool MainWindow::refuses_typed_key(Control name, const Unit& unit, const QKeyEvent& key) const {
+    if (unit.kind != UnitKind::edit_box || key.text().isEmpty() || !events_) return false;
+    const bool has_rule =
+        has_event(unit.events, Event::char_input) || unit.input_mode == InputMode::byte;
+    if (!has_rule) return false;
     const int k = key.key();
     if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Escape) return false;
-    const std::int32_t code = typed_char_code(key.text().front());
-    if (has_event(unit.events, Event::char_input)) return filter_address_char(code) == 0;
-    if (unit.input_mode == InputMode::byte) return !byte_mode_takes_char(code);
-    return false;
+    return events_->on_char_typed(name, typed_char_code(key.text().front())) == 0;
 }
 
-void MainWindow::on_key_released(const QKeyEvent& key) {
-    // A held key reports one release, when it comes up; a window that is not shown (closed
-    // by Alt+F4 on the press) takes no keys.
-    if (key.isAutoRepeat() || !isVisible()) return;
-    on_command_key_released(*link_, ops_, windows_key_code(key.key(), key.modifiers()),
-                            key_modifier_state(key.key(), key.modifiers()));
-}
-
-// The byte input mode normalises the text before the box's own focus-loss handler runs.
-void MainWindow::on_focus_lost(const Unit& unit, EditBox& box) {
-    if (unit.input_mode == InputMode::byte) normalise_byte_box(box);
-    if (unit.name == Control::编辑框_目标位置) on_position_lost_focus(ops_);
+// A held key reports one release, when it comes up.
+void MainWindow::on_key_released(Control name, const QKeyEvent& key) {
+    if (key.isAutoRepeat() || !events_) return;
+    events_->on_key_released(name, windows_key_code(key.key(), key.modifiers()),
+                             key_modifier_state(key.key(), key.modifiers()));
 }
 
 // Key presses that no control took: Esc alone and Alt+F4 are close requests. Enter does
@@ -289,7 +250,7 @@ void MainWindow::fit_outer_size() {
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
-        if (handlers_.size_change) handlers_.size_change();
+        report_size_change();
         return;
     }
     if (event->type() != QEvent::ActivationChange) return;
@@ -297,7 +258,7 @@ void MainWindow::changeEvent(QEvent* event) {
         restore_focus();
         if (!activated_once_) {
             activated_once_ = true;
-            if (handlers_.first_activation) handlers_.first_activation();
+            if (events_) events_->on_first_activation();
         }
     } else {
         remembered_focus_ = focusWidget();
@@ -306,13 +267,13 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (handlers_.size_change) handlers_.size_change();
+    report_size_change();
 }
 
 // Every close request ends the program; the handler destroys the window, so the close goes ahead.
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (handlers_.close_request) handlers_.close_request();
+    if (events_) events_->on_close_request();
 }
 
 // The window passes the focus on at once: to the control that had it when the window was
