@@ -156,9 +156,8 @@ std::optional<WindowsView> windows_view_of(const std::string& window_title) {
         run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), window_title});
     WindowsView v;
     std::istringstream in(r.out);
-    if (r.exit_code != 0 ||
-        !(in >> v.left >> v.top >> v.right >> v.bottom >> v.screen_width >> v.screen_height >> v.visible >>
-               v.iconic)) {
+    if (r.exit_code != 0 || !(in >> v.left >> v.top >> v.right >> v.bottom >> v.screen_width >>
+                              v.screen_height >> v.visible >> v.iconic)) {
         return std::nullopt;
     }
     return v;
@@ -182,10 +181,9 @@ class PanelUnderWine : public testing::Test {
         const bool reached = wait_until(state, 10s);
         if (reached) std::this_thread::sleep_for(500ms);
         if (reached && state()) return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << "not " << name << (reached ? " 500 ms later" : "") << ": viewable "
-               << x().viewable(panel.window()) << ", WM_STATE '" << x().wm_state(panel.window())
-               << "'";
+        return testing::AssertionFailure() << "not " << name << (reached ? " 500 ms later" : "")
+                                           << ": viewable " << x().viewable(panel.window())
+                                           << ", WM_STATE '" << x().wm_state(panel.window()) << "'";
     }
 
     static inline WineSession* session_ = nullptr;
@@ -205,7 +203,7 @@ TEST_F(PanelUnderWine, OpensTheSavedPortSendsKeyAShowsTheReplyAndEndsOnEsc) {
     EXPECT_EQ(view->left, (view->screen_width - 473) / 2);
     EXPECT_EQ(view->top, (view->screen_height - 470) / 2);
 
-    EXPECT_TRUE(panel.wait_for_status(false));  // 串口 41 启动成功！
+    EXPECT_TRUE(panel.wait_for_status(false));    // 串口 41 启动成功！
     x().screenshot(session_->screenshot_file());  // the captions, for a person to look at
 
     x().key(panel.window(), "a");
@@ -255,8 +253,7 @@ TEST_F(PanelUnderWine, MinimisingHidesToTheTrayAndAHiddenWindowStillEndsOnAClose
     EXPECT_TRUE(x().tray_icon(1s).has_value());
 
     // A close request (the session ending, the taskbar's close) ends it without showing it.
-    EXPECT_EQ(run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--close",
-                   title})
+    EXPECT_EQ(run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--close", title})
                   .exit_code,
               0);
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();

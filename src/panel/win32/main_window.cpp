@@ -7,8 +7,8 @@
 
 #include <commctrl.h>
 
-#include "window_description.h"
 #include "wide_text.h"
+#include "window_description.h"
 
 namespace motor::panel::win32 {
 namespace {
@@ -27,7 +27,8 @@ UINT_PTR timer_id(Control c) {
 
 std::wstring window_text(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 
@@ -66,7 +67,8 @@ ControlClass control_class(const Unit& unit) {
                         (unit.align == Align::left ? SS_LEFT : SS_CENTER),
                     0};
         case UnitKind::edit_box: {
-            DWORD style = child | ES_AUTOHSCROLL | (unit.align == Align::left ? ES_LEFT : ES_CENTER);
+            DWORD style =
+                child | ES_AUTOHSCROLL | (unit.align == Align::left ? ES_LEFT : ES_CENTER);
             if (unit.input_mode == InputMode::read_only) style |= ES_READONLY;
             return {L"EDIT", style, WS_EX_CLIENTEDGE};
         }
@@ -226,8 +228,8 @@ HWND MainWindow::create_control(Control name) {
     if (unit.flags.tab_stop) style |= WS_TABSTOP;
     if (unit.flags.disabled) style |= WS_DISABLED;
     const Geometry g = client_geometry(unit);
-    HWND hwnd = CreateWindowExW(cls.ex_style, cls.name, wide_from_utf8(unit.caption).c_str(),
-                                style, g.left, g.top, g.width, g.height, window_,
+    HWND hwnd = CreateWindowExW(cls.ex_style, cls.name, wide_from_utf8(unit.caption).c_str(), style,
+                                g.left, g.top, g.width, g.height, window_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(name))),
                                 instance_, nullptr);
     if (!hwnd) return nullptr;
@@ -304,8 +306,7 @@ bool MainWindow::takes_navigation_key(const MSG& message) {
         move_focus_in_tab_order(shift);
         return true;
     }
-    if (message.wParam == VK_ESCAPE && !ctrl && !shift && !alt &&
-        window_unit().style.esc_closes) {
+    if (message.wParam == VK_ESCAPE && !ctrl && !shift && !alt && window_unit().style.esc_closes) {
         PostMessageW(window_, WM_CLOSE, 0, 0);
         return true;
     }
@@ -427,8 +428,8 @@ void MainWindow::set_tip(Control c, std::string_view utf8) {
     if (!control(c)) return;
     if (!tips_) {
         tips_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                window_, nullptr, instance_, nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                                nullptr, instance_, nullptr);
         if (!tips_) return;
         SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
     }
@@ -613,8 +614,8 @@ void MainWindow::on_command(WPARAM w, LPARAM l) {
 // The window passes the focus on at once: to the control that had it when the window was
 // deactivated, else to the first control in Tab order.
 void MainWindow::on_focus_in() {
-    HWND target = remembered_focus_ && IsChild(window_, remembered_focus_) ? remembered_focus_
-                                                                           : nullptr;
+    HWND target =
+        remembered_focus_ && IsChild(window_, remembered_focus_) ? remembered_focus_ : nullptr;
     remembered_focus_ = nullptr;
     if (!target) target = control(tab_cycle().front());
     SetFocus(target);
@@ -627,8 +628,7 @@ LRESULT CALLBACK MainWindow::control_proc(HWND hwnd, UINT message, WPARAM w, LPA
     return self->on_control_message(*name, hwnd, message, w, l);
 }
 
-LRESULT MainWindow::on_control_message(Control name, HWND hwnd, UINT message, WPARAM w,
-                                       LPARAM l) {
+LRESULT MainWindow::on_control_message(Control name, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     const WNDPROC original = control_procs_[static_cast<std::size_t>(name)];
     const Unit& unit = unit_of(name);
     switch (message) {

@@ -36,8 +36,8 @@ HICON icon_from_ico(std::span<const std::uint8_t> ico) {
     const std::uint32_t size = little_endian_32(&ico[6 + 8]);
     const std::uint32_t offset = little_endian_32(&ico[6 + 12]);
     if (offset > ico.size() || size > ico.size() - offset) return nullptr;
-    return CreateIconFromResourceEx(const_cast<PBYTE>(ico.data() + offset), size, TRUE,
-                                    0x00030000, ico[6], ico[7], LR_DEFAULTCOLOR);
+    return CreateIconFromResourceEx(const_cast<PBYTE>(ico.data() + offset), size, TRUE, 0x00030000,
+                                    ico[6], ico[7], LR_DEFAULTCOLOR);
 }
 
 Tray::~Tray() {

@@ -14,7 +14,8 @@ namespace motor::panel::win32 {
 class Tray {
   public:
     // Notifications reach the window as callback_message, the mouse message in the lParam.
-    Tray(HWND window, UINT callback_message) : window_(window), callback_message_(callback_message) {}
+    Tray(HWND window, UINT callback_message)
+        : window_(window), callback_message_(callback_message) {}
     ~Tray();
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
