@@ -113,6 +113,22 @@ class Panel {
         return wait_until([&] { return status_shows_failure() == failure; }, 5s);
     }
 
+    // The popup menu that is up: the program's one viewable window that is not the main one.
+    Rect wait_for_popup() {
+        Rect popup;
+        wait_until(
+            [&] {
+                for (const std::string& id : x_.visible_windows_of_instance("motor-panel.exe")) {
+                    if (id == window_) continue;
+                    popup = x_.geometry(id);
+                    return popup.height > 0;
+                }
+                return false;
+            },
+            5s);
+        return popup;
+    }
+
     void press_left(int x, int y) {
         const auto [sx, sy] = at(x, y);
         x_.mouse_down(sx, sy);
@@ -163,6 +179,12 @@ std::optional<WindowsView> windows_view_of(const std::string& window_title) {
     return v;
 }
 
+// The centre of item k of the menu "退出程序", "显示窗口", "窗口最小化", "退出".
+std::pair<int, int> item_centre(const Rect& menu, int k) {
+    return {menu.x + menu.width / 2, menu.y + menu.height * (2 * k + 1) / 8};
+}
+constexpr int item_exit = 3;
+
 class PanelUnderWine : public testing::Test {
   protected:
     static void SetUpTestSuite() { session_ = new WineSession; }
@@ -184,6 +206,12 @@ class PanelUnderWine : public testing::Test {
         return testing::AssertionFailure() << "not " << name << (reached ? " 500 ms later" : "")
                                            << ": viewable " << x().viewable(panel.window())
                                            << ", WM_STATE '" << x().wm_state(panel.window()) << "'";
+    }
+
+    // Runs the window probe on the panel's window with an action; its exit code.
+    static int probe(const char* action) {
+        return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), action, title})
+            .exit_code;
     }
 
     static inline WineSession* session_ = nullptr;
@@ -236,7 +264,7 @@ TEST_F(PanelUnderWine, ComPlusPressedWithTheMouseTriesTheNextPort) {
     EXPECT_EQ(read_text(panel.saved_file()), "42");
 }
 
-TEST_F(PanelUnderWine, MinimisingHidesToTheTrayAndAHiddenWindowStillEndsOnACloseRequest) {
+TEST_F(PanelUnderWine, MinimisingHidesToTheTrayWhoseClickShowsItAndWhoseMenuEndsIt) {
     PtyLink line(com_number, lines());
     Panel panel(x(), dir_, "41");
     ASSERT_TRUE(panel.up()) << panel.errors();
@@ -246,19 +274,46 @@ TEST_F(PanelUnderWine, MinimisingHidesToTheTrayAndAHiddenWindowStillEndsOnAClose
     // the program reads its window as hidden and minimised.
     run({"xdotool", "windowminimize", "--sync", panel.window()});
     EXPECT_TRUE(settles(panel, "hidden", [&] { return x().withdrawn(panel.window()); }));
-    const auto view = windows_view_of(title);
+    auto view = windows_view_of(title);
     ASSERT_TRUE(view.has_value());
     EXPECT_EQ(view->visible, 0);
     EXPECT_EQ(view->iconic, 1);
     EXPECT_TRUE(x().tray_icon(1s).has_value());
 
-    // A close request (the session ending, the taskbar's close) ends it without showing it.
-    EXPECT_EQ(run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--close", title})
-                  .exit_code,
-              0);
+    // A left click on the icon, as the notification area reports it, brings it back.
+    EXPECT_EQ(probe("--tray-left"), 0);
+    EXPECT_TRUE(settles(panel, "shown", [&] { return x().shown_normal(panel.window()); }));
+    view = windows_view_of(title);
+    ASSERT_TRUE(view.has_value());
+    EXPECT_EQ(view->right - view->left, 473);  // normal size again
+    EXPECT_EQ(view->iconic, 0);
+
+    // A right click opens the menu at the pointer; "退出", chosen with the left button, ends it.
+    run({"xdotool", "mousemove", "--sync", "600", "500"});
+    EXPECT_EQ(probe("--tray-right"), 0);
+    const Rect menu = panel.wait_for_popup();
+    ASSERT_GT(menu.height, 0) << "no popup menu";
+    EXPECT_EQ(menu.x + menu.width, 600 - 5);  // its top-right corner 5 px up-left
+    EXPECT_EQ(menu.y, 500 - 5);
+    const auto [ix, iy] = item_centre(menu, item_exit);
+    x().click(ix, iy);
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
     EXPECT_EQ(read_text(panel.saved_file()), "41");
     EXPECT_TRUE(wait_until([&] { return !x().tray_icon(0ms); }, 5s));
+}
+
+TEST_F(PanelUnderWine, AHiddenWindowEndsOnACloseRequest) {
+    PtyLink line(com_number, lines());
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    run({"xdotool", "windowminimize", "--sync", panel.window()});
+    ASSERT_TRUE(settles(panel, "hidden", [&] { return x().withdrawn(panel.window()); }));
+
+    // A close request (the session ending, the taskbar's close) ends it without showing it.
+    EXPECT_EQ(probe("--close"), 0);
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+    EXPECT_EQ(read_text(panel.saved_file()), "41");
+    EXPECT_FALSE(x().viewable(panel.window()));
 }
 
 TEST_F(PanelUnderWine, InstalledSilentlyItStartsAndTheUninstallerRemovesIt) {
