@@ -248,6 +248,36 @@ TEST_F(PanelUnderWine, OpensTheSavedPortSendsKeyAShowsTheReplyAndEndsOnEsc) {
     EXPECT_EQ(read_text(panel.saved_file()), "41");
 }
 
+// The control with the keyboard focus as its Control value (the Win32 front end gives each
+// control the id 100 + that value); -1 when the probe cannot tell.
+int focused_control() {
+    const RunResult r =
+        run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--focus", title});
+    return r.exit_code == 0 ? std::stoi(r.out) - 100 : -1;
+}
+
+TEST_F(PanelUnderWine, TabAndShiftTabMoveTheFocusFromTheLastUnitToTheFirst) {
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    // Control values: 按钮_通读地址 9, 编辑框_通读地址 8, 按钮_恢复出厂预留 5, 编辑框_实际位置 11;
+    // after 按钮_恢复出厂运行方向 (0), the last in Tab order, comes 按钮_开 (29), the first.
+    x().activate(panel.window());
+    EXPECT_TRUE(wait_until([] { return focused_control() == 9; }, 5s));  // the creation handler's
+    x().key(panel.window(), "Tab");
+    EXPECT_EQ(focused_control(), 8);
+    x().key(panel.window(), "Tab");
+    EXPECT_EQ(focused_control(), 5);
+    for (int i = 0; i < 3; ++i) x().key(panel.window(), "shift+Tab");  // 8 9 11
+    EXPECT_EQ(focused_control(), 11);
+    for (int i = 0; i < 8; ++i) x().key(panel.window(), "Tab");  // 9 8 5 4 3 2 1 0
+    EXPECT_EQ(focused_control(), 0);
+    x().key(panel.window(), "Tab");
+    EXPECT_EQ(focused_control(), 29);
+
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+}
+
 TEST_F(PanelUnderWine, ComPlusPressedWithTheMouseTriesTheNextPort) {
     PtyLink line(com_number, lines());
     Panel panel(x(), dir_, "41");

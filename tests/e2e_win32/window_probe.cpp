@@ -3,6 +3,8 @@
 //   window_probe TITLE              "left top right bottom screen_width screen_height visible
 //                                   iconic" from GetWindowRect, the primary display,
 //                                   IsWindowVisible and IsIconic
+//   window_probe --focus TITLE      the control id of the window's control with the keyboard focus
+//                                   (0 when none has it)
 //   window_probe --close TITLE      posts a close request, as the close box does
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
@@ -32,6 +34,13 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3) {
         const wchar_t* action = argv[1];
         bool posted = false;
+        if (std::wcscmp(action, L"--focus") == 0) {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)) return 1;
+            std::printf("%d\n", gui.hwndFocus ? GetDlgCtrlID(gui.hwndFocus) : 0);
+            return 0;
+        }
         if (std::wcscmp(action, L"--close") == 0) posted = PostMessageW(window, WM_CLOSE, 0, 0);
         if (std::wcscmp(action, L"--tray-left") == 0) {
             posted = post_click(window, WM_LBUTTONDOWN, WM_LBUTTONUP);
