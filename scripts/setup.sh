@@ -10,7 +10,8 @@ set -eu
 # Debian package; dbus-daemon, at-spi2-core, python3-gi and gir1.2-atspi-2.0 let a test read
 # the window through the accessibility bus. libxcb-xkb-dev: the panel asks X11 for one key
 # release per held key through the keyboard extension. nlohmann-json3-dev: the motorctl tests
-# read its JSON with a real parser.
+# read its JSON with a real parser. nsis builds the Windows installer (its 64-bit stubs, so
+# that it runs under a 64-bit Wine too).
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
@@ -18,7 +19,7 @@ clang libclang-rt-14-dev
 qt6-base-dev libxcb-xkb-dev
 fonts-wqy-microhei
 xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils imagemagick
-g++-mingw-w64-x86-64-posix wine wine64
+g++-mingw-w64-x86-64-posix wine wine64 nsis
 librsvg2-bin dpkg-dev file desktop-file-utils appstream mandoc lintian
 dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 nlohmann-json3-dev

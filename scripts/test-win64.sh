@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the Qt-free layers and their tests for Windows with mingw-w64 and runs the tests under
-# Wine (preset win64, build-win64/). The first run also makes the build's Wine prefix.
+# Builds the Win32 panel, motorctl, the installer and the tests for Windows with mingw-w64 and runs
+# the tests under Wine (preset win64, build-win64/), the panel's on a private X server. The first
+# run also makes the build's two Wine prefixes.
 set -eu
 cd "$(dirname "$0")/.."
 

@@ -1,0 +1,96 @@
+#include "tray.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+
+#include "wide_text.h"
+
+namespace motor::panel::win32 {
+namespace {
+
+constexpr UINT tray_icon_id = 1;
+constexpr std::size_t tip_limit = 62;
+
+// The first bytes of a GBK text up to the limit, never half a double-byte character.
+std::string_view gbk_prefix(std::string_view gbk, std::size_t limit) {
+    std::size_t end = 0;
+    while (end < gbk.size()) {
+        const std::size_t length = static_cast<unsigned char>(gbk[end]) >= 0x80 ? 2 : 1;
+        if (end + length > limit || end + length > gbk.size()) break;
+        end += length;
+    }
+    return gbk.substr(0, end);
+}
+
+std::uint32_t little_endian_32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+HICON icon_from_ico(std::span<const std::uint8_t> ico) {
+    // Header (6 bytes), then the directory entries (16 bytes): size at 8, offset at 12.
+    if (ico.size() < 22) return nullptr;
+    const std::uint32_t size = little_endian_32(&ico[6 + 8]);
+    const std::uint32_t offset = little_endian_32(&ico[6 + 12]);
+    if (offset > ico.size() || size > ico.size() - offset) return nullptr;
+    return CreateIconFromResourceEx(const_cast<PBYTE>(ico.data() + offset), size, TRUE, 0x00030000,
+                                    ico[6], ico[7], LR_DEFAULTCOLOR);
+}
+
+Tray::~Tray() {
+    remove_tray_icon();
+    if (icon_) DestroyIcon(icon_);
+}
+
+void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip) {
+    if (icon_) DestroyIcon(icon_);
+    icon_ = icon_from_ico(ico);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_;
+    data.uID = tray_icon_id;
+    data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
+    data.uCallbackMessage = callback_message_;
+    data.hIcon = icon_;
+    const std::wstring tip = wide_from_gbk(gbk_prefix(gbk_tip, tip_limit));
+    const std::size_t length = std::min(tip.size(), std::size(data.szTip) - 1);
+    std::copy_n(tip.begin(), length, data.szTip);
+    shown_ = Shell_NotifyIconW(shown_ ? NIM_MODIFY : NIM_ADD, &data) || shown_;
+}
+
+void Tray::remove_tray_icon() {
+    if (!shown_) return;
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window_;
+    data.uID = tray_icon_id;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    shown_ = false;
+}
+
+std::optional<UINT> show_tray_menu(HWND window, HMENU menu) {
+    HMENU popup = CreatePopupMenu();
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t caption[64]{};
+        GetMenuStringW(menu, static_cast<UINT>(i), caption, 64, MF_BYPOSITION);
+        AppendMenuW(popup, MF_STRING, GetMenuItemID(menu, i), caption);
+    }
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    // The popup closes on a click elsewhere only when its window is the foreground window.
+    SetForegroundWindow(window);
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(popup, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD,
+                       pointer.x - 5, pointer.y - 5, 0, window, nullptr));
+    // The empty message lets the popup's end settle before anything else runs.
+    PostMessageW(window, WM_NULL, 0, 0);
+    DestroyMenu(popup);
+    if (chosen == 0) return std::nullopt;
+    return chosen;
+}
+
+}  // namespace motor::panel::win32

@@ -1,0 +1,59 @@
+// Reads and nudges a top-level window from another Windows program in the same prefix:
+//
+//   window_probe TITLE              "left top right bottom screen_width screen_height visible
+//                                   iconic" from GetWindowRect, the primary display,
+//                                   IsWindowVisible and IsIconic
+//   window_probe --focus TITLE      the control id of the window's control with the keyboard focus
+//                                   (0 when none has it)
+//   window_probe --close TITLE      posts a close request, as the close box does
+//   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
+//   window_probe --tray-right TITLE down, then up), as the notification area does: on the
+//                                   program's callback message, WM_APP + 2, for icon 1
+//
+// Exit code 1 when no window has that title.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+
+namespace {
+
+constexpr UINT tray_callback_message = WM_APP + 2;  // as motor-panel.exe registers its icon
+
+bool post_click(HWND window, UINT down, UINT up) {
+    return PostMessageW(window, tray_callback_message, 1, down) &&
+           PostMessageW(window, tray_callback_message, 1, up);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2 && argc != 3) return 2;
+    HWND window = FindWindowW(nullptr, argv[argc - 1]);
+    if (!window) return 1;
+    if (argc == 3) {
+        const wchar_t* action = argv[1];
+        bool posted = false;
+        if (std::wcscmp(action, L"--focus") == 0) {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)) return 1;
+            std::printf("%d\n", gui.hwndFocus ? GetDlgCtrlID(gui.hwndFocus) : 0);
+            return 0;
+        }
+        if (std::wcscmp(action, L"--close") == 0) posted = PostMessageW(window, WM_CLOSE, 0, 0);
+        if (std::wcscmp(action, L"--tray-left") == 0) {
+            posted = post_click(window, WM_LBUTTONDOWN, WM_LBUTTONUP);
+        }
+        if (std::wcscmp(action, L"--tray-right") == 0) {
+            posted = post_click(window, WM_RBUTTONDOWN, WM_RBUTTONUP);
+        }
+        return posted ? 0 : 2;
+    }
+    RECT rect{};
+    if (!GetWindowRect(window, &rect)) return 1;
+    std::printf("%ld %ld %ld %ld %d %d %d %d\n", rect.left, rect.top, rect.right, rect.bottom,
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                IsWindowVisible(window) ? 1 : 0, IsIconic(window) ? 1 : 0);
+    return 0;
+}
