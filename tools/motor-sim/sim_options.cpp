@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "wrapped_text.h"
+
 namespace motor::sim {
 namespace {
 
@@ -153,26 +155,6 @@ const std::vector<OptionRow>& option_table() {
          flag_setter([](SimOptions& o) { o.action = SimOptions::Action::version; })},
     };
     return table;
-}
-
-// Words of `text` on lines of at most `width` characters, each line indented.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
-    std::string out;
-    std::string line(indent, ' ');
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view word = text.substr(start, end - start);
-        if (line.size() > indent && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line.assign(indent, ' ');
-        }
-        if (line.size() > indent) line += ' ';
-        line += word;
-        start = end + 1;
-    }
-    return out + line + "\n";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "command_words.h"
+#include "wrapped_text.h"
 
 namespace motor::ctl {
 namespace {
@@ -206,26 +207,6 @@ std::string check_line_choice(const CtlOptions& options) {
     if (sends && !options.dry_run && !options.line.com_number && options.line.device.empty())
         return "which port? give --port N or --device PATH";
     return {};
-}
-
-// Words of `text` on lines of at most `width` characters, each line indented.
-std::string wrapped(std::string_view text, std::size_t indent, std::size_t width = 79) {
-    std::string out;
-    std::string line(indent, ' ');
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view word = text.substr(start, end - start);
-        if (line.size() > indent && line.size() + 1 + word.size() > width) {
-            out += line + "\n";
-            line.assign(indent, ' ');
-        }
-        if (line.size() > indent) line += ' ';
-        line += word;
-        start = end + 1;
-    }
-    return out + line + "\n";
 }
 
 }  // namespace
