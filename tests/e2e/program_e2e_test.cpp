@@ -14,12 +14,14 @@
 #include <thread>
 
 #include "harness.h"
+#include "temporary_directory.h"
 
 namespace motor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::TemporaryDirectory;
 
 constexpr std::uint32_t orange = 0xFF8000;
 const char* const title = "KV7514-9600";
@@ -45,7 +47,7 @@ bool device_free(const fs::path& device) {
 // file lies beside the program), started from another directory.
 class Panel {
   public:
-    Panel(XSession& x, const TempDir& dir, const fs::path& port_dir,
+    Panel(XSession& x, const TemporaryDirectory& dir, const fs::path& port_dir,
           std::optional<std::string> saved, const std::vector<std::string>& options_given = {})
         : x_(x), program_dir_(dir.path() / "program") {
         fs::create_directories(program_dir_);
@@ -97,10 +99,10 @@ class Panel {
     // Shown: viewable, and the window manager has it as a normal window. Each is checked once
     // reached and again half a second later: a late report from the window system, acted on,
     // would show in that time.
-    testing::AssertionResult settles_hidden() {
+    ::testing::AssertionResult settles_hidden() {
         return settles("hidden", [&] { return x_.withdrawn(window_); });
     }
-    testing::AssertionResult settles_shown() {
+    ::testing::AssertionResult settles_shown() {
         return settles("shown", [&] { return x_.shown_normal(window_); });
     }
 
@@ -129,11 +131,11 @@ class Panel {
     }
 
   private:
-    testing::AssertionResult settles(const char* name, const std::function<bool()>& state) {
+    ::testing::AssertionResult settles(const char* name, const std::function<bool()>& state) {
         const bool reached = wait_until(state, 10s);
         if (reached) std::this_thread::sleep_for(500ms);  // the "still so" interval
-        if (reached && state()) return testing::AssertionSuccess();
-        return testing::AssertionFailure()
+        if (reached && state()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
                << "not " << name << (reached ? " 500 ms later" : "") << ": viewable "
                << x_.viewable(window_) << ", WM_STATE '" << x_.wm_state(window_)
                << "', taskbar button " << x_.in_client_list(window_);
@@ -174,7 +176,7 @@ std::pair<int, int> centre(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-class ProgramTest : public testing::Test {
+class ProgramTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { session_ = new XSession(true); }
     static void TearDownTestSuite() {
@@ -197,7 +199,7 @@ class ProgramTest : public testing::Test {
     }
 
     static inline XSession* session_ = nullptr;
-    TempDir dir_;
+    TemporaryDirectory dir_;
 };
 
 TEST_F(ProgramTest, StartsOnTheSavedPortSendsKeyAAndShowsTheReply) {
@@ -390,14 +392,14 @@ TEST_F(ProgramTest, AHeldKeySendsOneFrameOnABusyMachine) {
         frames.push_back(sent.size() / 6);
     }
     EXPECT_EQ(std::count(frames.begin(), frames.end(), 1u), 20)
-        << "frames per hold: " << testing::PrintToString(frames);
+        << "frames per hold: " << ::testing::PrintToString(frames);
 }
 
 // The ways out that come from outside the window: each saves the port chosen during the run.
 TEST_F(ProgramTest, SignalsEndTheProgramTheWayTheCloseBoxDoes) {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
-        TempDir dir;
+        TemporaryDirectory dir;
         const fs::path ports = dir.path() / "ports";
         PtyLink line(5, ports);
         Panel panel(x(), dir, ports, "5");

@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "harness.h"
+#include "temporary_directory.h"
 
 namespace motor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::TemporaryDirectory;
 
 constexpr std::uint32_t orange = 0xFF8000;
 constexpr int com_number = 41;  // the prefix maps COM41 to lines/com41
@@ -70,7 +72,7 @@ class WineSession {
 // beside it), or the installed one, started from another directory.
 class Panel {
   public:
-    Panel(XSession& x, const TempDir& dir, std::optional<std::string> saved,
+    Panel(XSession& x, const TemporaryDirectory& dir, std::optional<std::string> saved,
           const fs::path& installed = {})
         : x_(x), program_dir_(installed.empty() ? dir.path() / "program" : installed) {
         if (installed.empty()) {
@@ -185,7 +187,7 @@ std::pair<int, int> item_centre(const Rect& menu, int k) {
 }
 constexpr int item_exit = 3;
 
-class PanelUnderWine : public testing::Test {
+class PanelUnderWine : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { session_ = new WineSession; }
     static void TearDownTestSuite() {
@@ -198,12 +200,12 @@ class PanelUnderWine : public testing::Test {
 
     // The state is reached and still holds half a second later: a late report from the window
     // system, acted on, would show in that time.
-    testing::AssertionResult settles(Panel& panel, const char* name,
+    ::testing::AssertionResult settles(Panel& panel, const char* name,
                                      const std::function<bool()>& state) {
         const bool reached = wait_until(state, 10s);
         if (reached) std::this_thread::sleep_for(500ms);
-        if (reached && state()) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "not " << name << (reached ? " 500 ms later" : "")
+        if (reached && state()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not " << name << (reached ? " 500 ms later" : "")
                                            << ": viewable " << x().viewable(panel.window())
                                            << ", WM_STATE '" << x().wm_state(panel.window()) << "'";
     }
@@ -215,7 +217,7 @@ class PanelUnderWine : public testing::Test {
     }
 
     static inline WineSession* session_ = nullptr;
-    TempDir dir_;
+    TemporaryDirectory dir_;
 };
 
 TEST_F(PanelUnderWine, OpensTheSavedPortSendsKeyAShowsTheReplyAndEndsOnEsc) {
