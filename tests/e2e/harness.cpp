@@ -406,17 +406,6 @@ void PtyLink::close_master() {
     master_ = -1;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "motor-e2e-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 long cpu_ticks(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string content((std::istreambuf_iterator<char>(stat)), {});

@@ -135,17 +135,6 @@ class PtyLink {
     std::filesystem::path link_;
 };
 
-// A private directory removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 // CPU time (user + system) a process has used so far, in clock ticks.
 long cpu_ticks(pid_t pid);
 

@@ -14,23 +14,15 @@
 #include <thread>
 
 #include "harness.h"
+#include "panel_window.h"
+#include "temporary_directory.h"
 
 namespace motor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint32_t orange = 0xFF8000;
-const char* const title = "KV7514-9600";
-const char* const saved_file_name = "端口列表.TXT";
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::TemporaryDirectory;
 
 // Whether another descriptor can take the device's lock: false while the panel holds the port.
 bool device_free(const fs::path& device) {
@@ -43,11 +35,11 @@ bool device_free(const fs::path& device) {
 
 // One run of the panel: its own copy of the program in a directory of its own (the saved port
 // file lies beside the program), started from another directory.
-class Panel {
+class Panel : public PanelWindow {
   public:
-    Panel(XSession& x, const TempDir& dir, const fs::path& port_dir,
+    Panel(XSession& x, const TemporaryDirectory& dir, const fs::path& port_dir,
           std::optional<std::string> saved, const std::vector<std::string>& options_given = {})
-        : x_(x), program_dir_(dir.path() / "program") {
+        : PanelWindow(x, "motor-panel"), program_dir_(dir.path() / "program") {
         fs::create_directories(program_dir_);
         fs::copy_file(MOTOR_PANEL_BINARY, program_dir_ / "motor-panel");
         if (saved) std::ofstream(saved_file(), std::ios::binary) << *saved;
@@ -60,47 +52,22 @@ class Panel {
         process_ = spawn(argv, options);
         const auto id = x_.find_window(title, 20s);
         if (!id) return;
-        window_ = *id;
-        x_.activate(window_);
-        locate_content();
+        x_.activate(*id);
+        attach(*id);
     }
 
-    bool up() const { return !window_.empty() && content_top_ > 0; }
-    const std::string& window() const { return window_; }
     Child& process() { return process_; }
     fs::path saved_file() const { return program_dir_ / saved_file_name; }
     std::string errors() const { return read_text(errors_file_); }
-
-    // A point of the client area below the menu bar, in the description's coordinates.
-    std::pair<int, int> at(int x, int y) const { return {client_.x + x, content_top_ + y}; }
-
-    // 标签_端口选择 (8, 40, 192, 24 in the group box at 8, 8): the failure text is long enough to
-    // reach the label's left edge, the success text is not.
-    bool status_shows_failure() {
-        const auto [x, y] = at(16 + 2, 48 + 4);
-        for (std::uint32_t c : x_.pixels({x, y, 16, 16})) {
-            if ((c >> 16) < 0x80) return true;  // dark text on orange
-        }
-        return false;
-    }
-    bool wait_for_status(bool failure) {
-        return wait_until([&] { return status_shows_failure() == failure; }, 5s);
-    }
-
-    void press_left(int x, int y) {
-        const auto [sx, sy] = at(x, y);
-        x_.mouse_down(sx, sy);
-        x_.mouse_up();
-    }
 
     // Hidden: withdrawn, with no WM_STATE and no taskbar button (an iconic window has both).
     // Shown: viewable, and the window manager has it as a normal window. Each is checked once
     // reached and again half a second later: a late report from the window system, acted on,
     // would show in that time.
-    testing::AssertionResult settles_hidden() {
+    ::testing::AssertionResult settles_hidden() {
         return settles("hidden", [&] { return x_.withdrawn(window_); });
     }
-    testing::AssertionResult settles_shown() {
+    ::testing::AssertionResult settles_shown() {
         return settles("shown", [&] { return x_.shown_normal(window_); });
     }
 
@@ -111,62 +78,22 @@ class Panel {
         return wait_for_popup();
     }
 
-    // The popup menu that is up, wherever it came from: the program's one window that is not
-    // the main window. Empty when none appears.
-    Rect wait_for_popup() {
-        Rect popup;
-        wait_until(
-            [&] {
-                for (const std::string& id : x_.visible_windows_of_instance("motor-panel")) {
-                    if (id == window_) continue;
-                    popup = x_.geometry(id);
-                    return popup.height > 0;
-                }
-                return false;
-            },
-            5s);
-        return popup;
-    }
-
   private:
-    testing::AssertionResult settles(const char* name, const std::function<bool()>& state) {
+    ::testing::AssertionResult settles(const char* name, const std::function<bool()>& state) {
         const bool reached = wait_until(state, 10s);
         if (reached) std::this_thread::sleep_for(500ms);  // the "still so" interval
-        if (reached && state()) return testing::AssertionSuccess();
-        return testing::AssertionFailure()
+        if (reached && state()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
                << "not " << name << (reached ? " 500 ms later" : "") << ": viewable "
                << x_.viewable(window_) << ", WM_STATE '" << x_.wm_state(window_)
                << "', taskbar button " << x_.in_client_list(window_);
     }
 
-    // The menu bar is part of the client area; the orange starts below it.
-    void locate_content() {
-        wait_until([&] {
-            client_ = x_.geometry(window_);
-            const auto column = x_.pixels({client_.x + 3, client_.y, 1, 60});
-            for (std::size_t i = 0; i < column.size(); ++i) {
-                if (column[i] == orange) {
-                    content_top_ = client_.y + static_cast<int>(i);
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-    XSession& x_;
     fs::path program_dir_;
     fs::path errors_file_;
     Child process_;
-    std::string window_;
-    Rect client_;
-    int content_top_ = 0;
 };
 
-// The centre of item k of a menu with the four items "退出程序", "显示窗口", "窗口最小化", "退出".
-std::pair<int, int> item_centre(const Rect& menu, int k) {
-    return {menu.x + menu.width / 2, menu.y + menu.height * (2 * k + 1) / 8};
-}
 constexpr int item_show_window = 1;
 constexpr int item_minimise_window = 2;
 
@@ -174,7 +101,7 @@ std::pair<int, int> centre(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-class ProgramTest : public testing::Test {
+class ProgramTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { session_ = new XSession(true); }
     static void TearDownTestSuite() {
@@ -197,7 +124,7 @@ class ProgramTest : public testing::Test {
     }
 
     static inline XSession* session_ = nullptr;
-    TempDir dir_;
+    TemporaryDirectory dir_;
 };
 
 TEST_F(ProgramTest, StartsOnTheSavedPortSendsKeyAAndShowsTheReply) {
@@ -390,14 +317,14 @@ TEST_F(ProgramTest, AHeldKeySendsOneFrameOnABusyMachine) {
         frames.push_back(sent.size() / 6);
     }
     EXPECT_EQ(std::count(frames.begin(), frames.end(), 1u), 20)
-        << "frames per hold: " << testing::PrintToString(frames);
+        << "frames per hold: " << ::testing::PrintToString(frames);
 }
 
 // The ways out that come from outside the window: each saves the port chosen during the run.
 TEST_F(ProgramTest, SignalsEndTheProgramTheWayTheCloseBoxDoes) {
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
-        TempDir dir;
+        TemporaryDirectory dir;
         const fs::path ports = dir.path() / "ports";
         PtyLink line(5, ports);
         Panel panel(x(), dir, ports, "5");

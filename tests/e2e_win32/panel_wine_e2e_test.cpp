@@ -8,28 +8,21 @@
 #include <thread>
 
 #include "harness.h"
+#include "panel_window.h"
+#include "temporary_directory.h"
 
 namespace motor::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing::TemporaryDirectory;
 
-constexpr std::uint32_t orange = 0xFF8000;
 constexpr int com_number = 41;  // the prefix maps COM41 to lines/com41
-const char* const title = "KV7514-9600";
-const char* const saved_file_name = "端口列表.TXT";
 
 fs::path from_environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? fs::path(value) : fs::path();
-}
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The X session and, inside it, the wine server of the private prefix; its captions in the
@@ -68,11 +61,12 @@ class WineSession {
 
 // One run of the program: its own copy in a directory of its own (the saved port file lies
 // beside it), or the installed one, started from another directory.
-class Panel {
+class Panel : public PanelWindow {
   public:
-    Panel(XSession& x, const TempDir& dir, std::optional<std::string> saved,
+    Panel(XSession& x, const TemporaryDirectory& dir, std::optional<std::string> saved,
           const fs::path& installed = {})
-        : x_(x), program_dir_(installed.empty() ? dir.path() / "program" : installed) {
+        : PanelWindow(x, "motor-panel.exe"),
+          program_dir_(installed.empty() ? dir.path() / "program" : installed) {
         if (installed.empty()) {
             fs::create_directories(program_dir_);
             fs::copy_file(from_environment("MOTOR_PANEL_EXE"), program_dir_ / "motor-panel.exe");
@@ -86,78 +80,17 @@ class Panel {
         options.stderr_file = errors_file_ = dir.path() / "stderr.txt";
         process_ = spawn({"wine", (program_dir_ / "motor-panel.exe").string()}, options);
         const auto id = x_.find_window(title, 60s);
-        if (!id) return;
-        window_ = *id;  // keys activate the window themselves
-        locate_content();
+        if (id) attach(*id);  // keys activate the window themselves
     }
 
-    bool up() const { return !window_.empty() && content_top_ > 0; }
-    const std::string& window() const { return window_; }
     Child& process() { return process_; }
     fs::path saved_file() const { return program_dir_ / saved_file_name; }
     std::string errors() const { return read_text(errors_file_); }
 
-    // A point of the client area below the menu bar, in the description's coordinates.
-    std::pair<int, int> at(int x, int y) const { return {client_.x + x, content_top_ + y}; }
-
-    // 标签_端口选择 (8, 40, 192, 24 in the group box at 8, 8): the failure text is long enough to
-    // reach the label's left edge, the success text is not.
-    bool status_shows_failure() {
-        const auto [x, y] = at(16 + 2, 48 + 4);
-        for (std::uint32_t c : x_.pixels({x, y, 16, 16})) {
-            if ((c >> 16) < 0x80) return true;  // dark text on orange
-        }
-        return false;
-    }
-    bool wait_for_status(bool failure) {
-        return wait_until([&] { return status_shows_failure() == failure; }, 5s);
-    }
-
-    // The popup menu that is up: the program's one viewable window that is not the main one.
-    Rect wait_for_popup() {
-        Rect popup;
-        wait_until(
-            [&] {
-                for (const std::string& id : x_.visible_windows_of_instance("motor-panel.exe")) {
-                    if (id == window_) continue;
-                    popup = x_.geometry(id);
-                    return popup.height > 0;
-                }
-                return false;
-            },
-            5s);
-        return popup;
-    }
-
-    void press_left(int x, int y) {
-        const auto [sx, sy] = at(x, y);
-        x_.mouse_down(sx, sy);
-        x_.mouse_up();
-    }
-
   private:
-    // The menu bar is part of the client area; the orange starts below it.
-    void locate_content() {
-        wait_until([&] {
-            client_ = x_.geometry(window_);
-            const auto column = x_.pixels({client_.x + 3, client_.y, 1, 60});
-            for (std::size_t i = 0; i < column.size(); ++i) {
-                if (column[i] == orange) {
-                    content_top_ = client_.y + static_cast<int>(i);
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-    XSession& x_;
     fs::path program_dir_;
     fs::path errors_file_;
     Child process_;
-    std::string window_;
-    Rect client_;
-    int content_top_ = 0;
 };
 
 // The window's outer rectangle and the screen's size as a Windows program reads them.
@@ -179,13 +112,9 @@ std::optional<WindowsView> windows_view_of(const std::string& window_title) {
     return v;
 }
 
-// The centre of item k of the menu "退出程序", "显示窗口", "窗口最小化", "退出".
-std::pair<int, int> item_centre(const Rect& menu, int k) {
-    return {menu.x + menu.width / 2, menu.y + menu.height * (2 * k + 1) / 8};
-}
 constexpr int item_exit = 3;
 
-class PanelUnderWine : public testing::Test {
+class PanelUnderWine : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { session_ = new WineSession; }
     static void TearDownTestSuite() {
@@ -198,14 +127,15 @@ class PanelUnderWine : public testing::Test {
 
     // The state is reached and still holds half a second later: a late report from the window
     // system, acted on, would show in that time.
-    testing::AssertionResult settles(Panel& panel, const char* name,
-                                     const std::function<bool()>& state) {
+    ::testing::AssertionResult settles(Panel& panel, const char* name,
+                                       const std::function<bool()>& state) {
         const bool reached = wait_until(state, 10s);
         if (reached) std::this_thread::sleep_for(500ms);
-        if (reached && state()) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "not " << name << (reached ? " 500 ms later" : "")
-                                           << ": viewable " << x().viewable(panel.window())
-                                           << ", WM_STATE '" << x().wm_state(panel.window()) << "'";
+        if (reached && state()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "not " << name << (reached ? " 500 ms later" : "") << ": viewable "
+               << x().viewable(panel.window()) << ", WM_STATE '" << x().wm_state(panel.window())
+               << "'";
     }
 
     // Runs the window probe on the panel's window with an action; its exit code.
@@ -215,7 +145,7 @@ class PanelUnderWine : public testing::Test {
     }
 
     static inline WineSession* session_ = nullptr;
-    TempDir dir_;
+    TemporaryDirectory dir_;
 };
 
 TEST_F(PanelUnderWine, OpensTheSavedPortSendsKeyAShowsTheReplyAndEndsOnEsc) {

@@ -17,20 +17,16 @@
 #include "port_directory.h"
 #include "recording_port.h"
 #include "saved_port_file.h"
+#include "temporary_directory.h"
 
 namespace motor::panel {
 
 class PanelTest : public ::testing::Test {
+  private:
+    testing::TemporaryDirectory dir_;  // first in, last out: after the panel has gone
+
   protected:
-    PanelTest() {
-        dir_ = testing::make_temporary_directory();
-        saved_file = dir_ / saved_port_file_name;
-    }
-    ~PanelTest() override {
-        panel.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
+    PanelTest() : saved_file(dir_.path() / saved_port_file_name) {}
 
     // The panel over the window system; commands recorded unless `through_serial_port`.
     Panel& make_panel(bool through_serial_port = false) {
@@ -58,9 +54,6 @@ class PanelTest : public ::testing::Test {
     test::FakeWindowSystem window;
     test::RecordingPort port;
     std::unique_ptr<Panel> panel;
-
-  private:
-    std::filesystem::path dir_;
 };
 
 }  // namespace motor::panel

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "port_directory.h"
 #include "port_failure.h"
 #include "port_inventory.h"
+#include "temporary_directory.h"
 
 namespace motor {
 namespace {
@@ -23,7 +23,6 @@ class PortInventoryTest : public ::testing::Test {
         fs::create_directories(places.dev / "serial/by-id");
         fs::create_directories(*places.port_dir);
     }
-    ~PortInventoryTest() override { fs::remove_all(root); }
 
     fs::path node(const std::string& name) const {
         std::ofstream(places.dev / name) << "";
@@ -41,7 +40,8 @@ class PortInventoryTest : public ::testing::Test {
         fs::create_symlink(target, *places.port_dir / name);
     }
 
-    const fs::path root = testing::make_temporary_directory();
+    const testing::TemporaryDirectory directory;
+    const fs::path& root = directory.path();
     InventoryPlaces places;
 };
 

@@ -15,6 +15,7 @@
 #include "fake_window.h"
 #include "gbk_text.h"
 #include "saved_port_file.h"
+#include "temporary_directory.h"
 
 namespace motor {
 namespace {
@@ -33,15 +34,7 @@ class ScriptedPort final : public PortSwitch {
     std::vector<std::string> calls;
 };
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "motor-ports-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
+using testing::TemporaryDirectory;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -60,7 +53,7 @@ struct LineCase {
     std::string line;
 };
 
-class FirstLine : public testing::TestWithParam<LineCase> {};
+class FirstLine : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(FirstLine, EndsAtLineFeedNulOrCtrlZ) {
     EXPECT_EQ(first_line(GetParam().bytes, true), GetParam().line);
@@ -68,34 +61,34 @@ TEST_P(FirstLine, EndsAtLineFeedNulOrCtrlZ) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FirstLine,
-    testing::Values(LineCase{"Digit", "5", "5"}, LineCase{"LeadingZeros", "007", "007"},
-                    LineCase{"CrLf", "3\r\n9", "3"}, LineCase{"Blanks", "  4  ", "  4  "},
-                    LineCase{"Fraction", "3.9", "3.9"},
-                    LineCase{"FullWidth", utf8_to_gbk("１２"), utf8_to_gbk("１２")},
-                    LineCase{"Empty", "", ""}, LineCase{"LeadingLineFeed", "\n5", ""},
-                    LineCase{"Nul",
-                             std::string("7\0"
-                                         "9",
-                                         3),
-                             "7"},
-                    LineCase{"CtrlZ",
-                             "7\x1a"
-                             "9",
-                             "7"},
-                    LineCase{"OnlyOneCrDropped", "3\r\r\n", "3\r"},
-                    LineCase{"CrAtTheEndOfTheFile", "3\r", "3"},
-                    LineCase{"SecondByteIsLineFeed",
-                             "\xb6\x0a"
-                             "5\n6",
-                             "\xb6\x0a"
-                             "5"},
-                    LineCase{"SecondByteIsCarriageReturn", "\x81\x0d\n", "\x81\x0d"},
-                    LineCase{"LeadByteThenNul",
-                             std::string("5\x81\0"
-                                         "9",
-                                         4),
-                             "5"},
-                    LineCase{"LeadByteAtTheEnd", "5\x81", "5"}),
+    ::testing::Values(LineCase{"Digit", "5", "5"}, LineCase{"LeadingZeros", "007", "007"},
+                      LineCase{"CrLf", "3\r\n9", "3"}, LineCase{"Blanks", "  4  ", "  4  "},
+                      LineCase{"Fraction", "3.9", "3.9"},
+                      LineCase{"FullWidth", utf8_to_gbk("１２"), utf8_to_gbk("１２")},
+                      LineCase{"Empty", "", ""}, LineCase{"LeadingLineFeed", "\n5", ""},
+                      LineCase{"Nul",
+                               std::string("7\0"
+                                           "9",
+                                           3),
+                               "7"},
+                      LineCase{"CtrlZ",
+                               "7\x1a"
+                               "9",
+                               "7"},
+                      LineCase{"OnlyOneCrDropped", "3\r\r\n", "3\r"},
+                      LineCase{"CrAtTheEndOfTheFile", "3\r", "3"},
+                      LineCase{"SecondByteIsLineFeed",
+                               "\xb6\x0a"
+                               "5\n6",
+                               "\xb6\x0a"
+                               "5"},
+                      LineCase{"SecondByteIsCarriageReturn", "\x81\x0d\n", "\x81\x0d"},
+                      LineCase{"LeadByteThenNul",
+                               std::string("5\x81\0"
+                                           "9",
+                                           4),
+                               "5"},
+                      LineCase{"LeadByteAtTheEnd", "5\x81", "5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirstLineLimits, AnUnfinishedLineWaitsForMoreAndAnEndlessOneIsCut) {
@@ -112,16 +105,16 @@ struct LoadCase {
     std::string label;
 };
 
-class LoadSavedPort : public testing::TestWithParam<LoadCase> {
+class LoadSavedPort : public ::testing::TestWithParam<LoadCase> {
   protected:
-    TempDir dir;
+    TemporaryDirectory dir;
     test::FakeWindow window;
     ScriptedPort port;
 };
 
 TEST_P(LoadSavedPort, SetsTheNumberAndTheLabels) {
     const auto& c = GetParam();
-    const fs::path file = dir.path / saved_port_file_name;
+    const fs::path file = dir.path() / saved_port_file_name;
     write_file(file, c.file);
     PortSelection selection(window, port, file);
     selection.load_saved_port();
@@ -135,36 +128,36 @@ TEST_P(LoadSavedPort, SetsTheNumberAndTheLabels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadSavedPort,
-                         testing::Values(LoadCase{"Five", "5", 5, 5, "COM5"},
-                                         LoadCase{"LeadingZeros", "007", 7, 7, "COM007"},
-                                         LoadCase{"CrLf", "3\r\n", 3, 3, "COM3"},
-                                         LoadCase{"Blanks", "  4  ", 4, 4, "COM  4  "},
-                                         LoadCase{"Fraction", "3.9", 3, 3, "COM3.9"},
-                                         LoadCase{"FullWidth", utf8_to_gbk("１２"), 12, 12,
-                                                  "COM" + utf8_to_gbk("１２")},
-                                         LoadCase{"Empty", "", 1, 1, "COM1"},
-                                         LoadCase{"LeadingLineFeed", "\n7", 1, 1, "COM1"},
-                                         LoadCase{"NotANumber", "abc", 0, 0, "COMabc"},
-                                         LoadCase{"LowEightBits", "300", 44, 44, "COM300"},
-                                         LoadCase{"TwoFiftySix", "256", 0, 0, "COM256"},
-                                         LoadCase{"MinusOne", "-1", 255, 255, "COM-1"},
-                                         LoadCase{"Nul",
-                                                  std::string("9\0"
-                                                              "1",
-                                                              3),
-                                                  9, 9, "COM9"},
-                                         LoadCase{"CtrlZ",
-                                                  "8\x1a"
-                                                  "1",
-                                                  8, 8, "COM8"}),
+                         ::testing::Values(LoadCase{"Five", "5", 5, 5, "COM5"},
+                                           LoadCase{"LeadingZeros", "007", 7, 7, "COM007"},
+                                           LoadCase{"CrLf", "3\r\n", 3, 3, "COM3"},
+                                           LoadCase{"Blanks", "  4  ", 4, 4, "COM  4  "},
+                                           LoadCase{"Fraction", "3.9", 3, 3, "COM3.9"},
+                                           LoadCase{"FullWidth", utf8_to_gbk("１２"), 12, 12,
+                                                    "COM" + utf8_to_gbk("１２")},
+                                           LoadCase{"Empty", "", 1, 1, "COM1"},
+                                           LoadCase{"LeadingLineFeed", "\n7", 1, 1, "COM1"},
+                                           LoadCase{"NotANumber", "abc", 0, 0, "COMabc"},
+                                           LoadCase{"LowEightBits", "300", 44, 44, "COM300"},
+                                           LoadCase{"TwoFiftySix", "256", 0, 0, "COM256"},
+                                           LoadCase{"MinusOne", "-1", 255, 255, "COM-1"},
+                                           LoadCase{"Nul",
+                                                    std::string("9\0"
+                                                                "1",
+                                                                3),
+                                                    9, 9, "COM9"},
+                                           LoadCase{"CtrlZ",
+                                                    "8\x1a"
+                                                    "1",
+                                                    8, 8, "COM8"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SavedPortFile, AMissingFileIsCreatedEmptyAndGivesComOne) {
-    TempDir dir;
+    TemporaryDirectory dir;
     test::FakeWindow window;
     ScriptedPort port;
     port.starts = false;
-    const fs::path file = dir.path / saved_port_file_name;
+    const fs::path file = dir.path() / saved_port_file_name;
     PortSelection selection(window, port, file);
     selection.load_saved_port();
     EXPECT_TRUE(fs::exists(file));
@@ -175,16 +168,16 @@ TEST(SavedPortFile, AMissingFileIsCreatedEmptyAndGivesComOne) {
 }
 
 TEST(SavedPortFile, AFileThatCannotBeOpenedGivesComOneWithoutAMessage) {
-    TempDir dir;
+    TemporaryDirectory dir;
     test::FakeWindow window;
     ScriptedPort port;
-    PortSelection unreachable(window, port, dir.path / "no-such-dir" / saved_port_file_name);
+    PortSelection unreachable(window, port, dir.path() / "no-such-dir" / saved_port_file_name);
     unreachable.load_saved_port();
     EXPECT_EQ(unreachable.port_number, 1);
     EXPECT_EQ(window.text(Control::标签_COM), "COM1");
 
     // Held by another program: the same.
-    const fs::path file = dir.path / saved_port_file_name;
+    const fs::path file = dir.path() / saved_port_file_name;
     write_file(file, "9");
     const int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -195,8 +188,8 @@ TEST(SavedPortFile, AFileThatCannotBeOpenedGivesComOneWithoutAMessage) {
 }
 
 TEST(SavedPortFile, OnlyTheFirstLineOfAHugeFileIsRead) {
-    TempDir dir;
-    const fs::path file = dir.path / saved_port_file_name;
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / saved_port_file_name;
     write_file(file, "7\n");
     fs::resize_file(file, 100u * 1024 * 1024);  // 100 MB after the line
     const SavedLine line = read_saved_port_line(file);
@@ -210,8 +203,8 @@ TEST(SavedPortFile, OnlyTheFirstLineOfAHugeFileIsRead) {
 }
 
 TEST(SavedPortFile, SaveWritesTheDigitsAloneAndReplacesTheOldContent) {
-    TempDir dir;
-    const fs::path file = dir.path / saved_port_file_name;
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / saved_port_file_name;
     write_file(file, "  123 with a long tail\r\n");
     test::FakeWindow window;
     ScriptedPort port;
@@ -222,12 +215,12 @@ TEST(SavedPortFile, SaveWritesTheDigitsAloneAndReplacesTheOldContent) {
     selection.port_number = 0;
     selection.save_port();
     EXPECT_EQ(read_file(file), "0");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 }
 
 TEST(SavedPortFile, AFailedSaveLeavesTheOldContent) {
-    TempDir dir;
-    const fs::path file = dir.path / saved_port_file_name;
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / saved_port_file_name;
     write_file(file, "42");
     // A child that may write no byte to any file, as on a full disk (this holds for root too).
     const pid_t child = ::fork();
@@ -243,25 +236,25 @@ TEST(SavedPortFile, AFailedSaveLeavesTheOldContent) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
     EXPECT_EQ(read_file(file), "42");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1);
 
-    EXPECT_FALSE(write_saved_port(dir.path / "missing" / saved_port_file_name, "7"));
+    EXPECT_FALSE(write_saved_port(dir.path() / "missing" / saved_port_file_name, "7"));
 }
 
 // Beside the program when its directory is writable; with the user when the program is one of
 // the system's, even for root, who may write there.
 TEST(SavedPortLocation, BesideAWritableProgramElseInTheUsersConfiguration) {
-    TempDir program_dir;
-    TempDir config;
+    TemporaryDirectory program_dir;
+    TemporaryDirectory config;
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string kept = old ? old : "";
-    ::setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
-    const fs::path with_user = config.path / "motor-panel" / saved_port_file_name;
-    EXPECT_EQ(saved_port_file_path(program_dir.path), program_dir.path / saved_port_file_name);
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    const fs::path with_user = config.path() / "motor-panel" / saved_port_file_name;
+    EXPECT_EQ(saved_port_file_path(program_dir.path()), program_dir.path() / saved_port_file_name);
     for (const char* system_dir : {"/usr/bin", "/usr/local/bin", "/bin", "/usr/bin/"}) {
         EXPECT_EQ(saved_port_file_path(system_dir), with_user) << system_dir;
     }
-    EXPECT_TRUE(fs::is_directory(config.path / "motor-panel"));
+    EXPECT_TRUE(fs::is_directory(config.path() / "motor-panel"));
     old ? ::setenv("XDG_CONFIG_HOME", kept.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -271,7 +264,7 @@ struct StepCase {
     int to;
 };
 
-class PortButtons : public testing::TestWithParam<StepCase> {};
+class PortButtons : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(PortButtons, StepWithWrapAroundAndRestartThePort) {
     test::FakeWindow window;
@@ -287,9 +280,9 @@ TEST_P(PortButtons, StepWithWrapAroundAndRestartThePort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, PortButtons,
-                         testing::Values(StepCase{255, true, 1}, StepCase{1, false, 255},
-                                         StepCase{0, true, 1}, StepCase{0, false, 255},
-                                         StepCase{5, true, 6}, StepCase{7, false, 6}));
+                         ::testing::Values(StepCase{255, true, 1}, StepCase{1, false, 255},
+                                           StepCase{0, true, 1}, StepCase{0, false, 255},
+                                           StepCase{5, true, 6}, StepCase{7, false, 6}));
 
 TEST(PortButtonsOutcome, AFailedStartIsShownAndLossShowsTheFailureTextUntilThePortIsBack) {
     test::FakeWindow window;
@@ -310,8 +303,8 @@ TEST(PortButtonsOutcome, AFailedStartIsShownAndLossShowsTheFailureTextUntilThePo
 }
 
 TEST(PortText, KeepsTheFileTextUntilAButtonIsPressed) {
-    TempDir dir;
-    const fs::path file = dir.path / saved_port_file_name;
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / saved_port_file_name;
     write_file(file, "007");
     test::FakeWindow window;
     ScriptedPort port;

@@ -2,19 +2,10 @@
 
 #include <stdlib.h>
 
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace motor::testing {
-
-std::filesystem::path make_temporary_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "motor-panel-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::system_category(), "mkdtemp");
-    }
-    return pattern;
-}
 
 PortDirectory::PortDirectory() : path_(make_temporary_directory()) {
     if (const char* value = getenv("MOTOR_PANEL_PORT_DIR")) previous_ = value;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "temporary_directory.h"
+
 namespace motor::testing {
 
 class PortDirectory {
@@ -24,8 +26,5 @@ class PortDirectory {
     std::filesystem::path path_;
     std::optional<std::string> previous_;
 };
-
-// A fresh, empty temporary directory.
-std::filesystem::path make_temporary_directory();
 
 }  // namespace motor::testing

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <optional>
 
-#include "port_directory.h"
 #include "saved_port_file.h"
+#include "temporary_directory.h"
 
 namespace motor::sim {
 namespace {
@@ -20,12 +20,11 @@ struct SavedCase {
 class PanelPort : public ::testing::TestWithParam<SavedCase> {};
 
 TEST_P(PanelPort, IsTheSavedNumberByThePanelsRules) {
-    const std::filesystem::path dir = motor::testing::make_temporary_directory();
+    const motor::testing::TemporaryDirectory dir;
     if (GetParam().file) {
-        std::ofstream(dir / saved_port_file_name, std::ios::binary) << *GetParam().file;
+        std::ofstream(dir.path() / saved_port_file_name, std::ios::binary) << *GetParam().file;
     }
-    EXPECT_EQ(port_the_panel_opens(dir), GetParam().port);
-    std::filesystem::remove_all(dir);
+    EXPECT_EQ(port_the_panel_opens(dir.path()), GetParam().port);
 }
 
 INSTANTIATE_TEST_SUITE_P(
