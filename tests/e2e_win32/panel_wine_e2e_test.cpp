@@ -216,7 +216,7 @@ class PanelUnderWine : public testing::Test {
         const auto foreground = [] {
             return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(),
                         "--foreground", title})
-                       .out.starts_with("1");
+                .out.starts_with("1");
         };
         if (wait_until(foreground, 20s)) return testing::AssertionSuccess();
         return testing::AssertionFailure() << "Wine never made the window the foreground window";
