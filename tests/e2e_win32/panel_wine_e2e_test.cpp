@@ -208,12 +208,13 @@ class PanelUnderWine : public testing::Test {
                                            << ", WM_STATE '" << x().wm_state(panel.window()) << "'";
     }
 
-    // Activates the window and waits until Wine has made it the foreground window: X reports
-    // the activation before Wine has read it, and a key pressed in between goes nowhere (on a
-    // loaded machine an Esc was lost that way and the program never ended).
+    // Activates the window until Wine has made it the foreground window: X reports the
+    // activation before Wine has read it, and a key pressed in between goes nowhere (on a loaded
+    // machine an Esc was lost that way and the program never ended). A window that has only just
+    // appeared can miss the activation altogether, so it is asked again on every look.
     testing::AssertionResult takes_keys(Panel& panel) {
-        x().activate(panel.window());
-        const auto foreground = [] {
+        const auto foreground = [&] {
+            x().activate(panel.window());
             return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(),
                         "--foreground", title})
                 .out.starts_with("1");
