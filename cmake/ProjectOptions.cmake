@@ -26,6 +26,9 @@ function(motor_panel_gtest name)
         if(ARG_LAUNCHER)
             add_test(NAME ${name}
                      COMMAND ${ARG_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+            # The launcher holds the prefix's COM ports: it clears their links when it starts and
+            # points them at lines of its own. Two such programs at once take each other's ports.
+            set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_com_ports)
         else()
             add_test(NAME ${name} COMMAND ${name})
         endif()

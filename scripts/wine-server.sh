@@ -20,6 +20,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 lines="$wine_dir/lines"
 pid_file="$wine_dir/server.pid"
+# Seconds a starting server may take to listen; about 0.1 s on an idle machine.
+server_patience=60
 
 make_prefix() {
     mkdir -p "$wine_dir" "$lines"
@@ -41,10 +43,32 @@ make_prefix() {
     wineserver -w
 }
 
+# Waits until our server listens (its socket is in the folder it works in), so that the first
+# program finds it instead of starting a server of its own: on a loaded machine that program can
+# be quicker than ours, which then finds the prefix taken and ends. A foreground server says
+# nothing when it is ready, so this looks every 50 ms.
+await_server() {
+    server=$1
+    deadline=$(($(date +%s) + server_patience))
+    while [ ! -S "/proc/$server/cwd/socket" ]; do
+        if ! kill -0 "$server" 2>/dev/null; then
+            echo "wine-server: the server ended before it listened; see $wine_dir/server.log" >&2
+            exit 1
+        fi
+        if [ "$(date +%s)" -ge "$deadline" ]; then
+            echo "wine-server: the server did not listen within $server_patience s" >&2
+            kill "$server" 2>/dev/null || true
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
 start() {
     make_prefix
     wineserver -f -p </dev/null >"$wine_dir/server.log" 2>&1 &
     echo $! >"$pid_file"
+    await_server "$(cat "$pid_file")"
     # The first program starts Wine's services, which make the mapped ports; its output is
     # inherited by those services, so it goes to a file and not into a pipe somebody waits on.
     wine cmd /c exit </dev/null >>"$wine_dir/server.log" 2>&1

@@ -138,6 +138,21 @@ class PanelUnderWine : public ::testing::Test {
                << "'";
     }
 
+    // Activates the window until Wine has made it the foreground window: X reports the
+    // activation before Wine has read it, and a key pressed in between goes nowhere (on a loaded
+    // machine an Esc was lost that way and the program never ended). A window that has only just
+    // appeared can miss the activation altogether, so it is asked again on every look.
+    testing::AssertionResult takes_keys(Panel& panel) {
+        const auto foreground = [&] {
+            x().activate(panel.window());
+            return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(),
+                        "--foreground", title})
+                .out.starts_with("1");
+        };
+        if (wait_until(foreground, 20s)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "Wine never made the window the foreground window";
+    }
+
     // Runs the window probe on the panel's window with an action; its exit code.
     static int probe(const char* action) {
         return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), action, title})
@@ -164,6 +179,7 @@ TEST_F(PanelUnderWine, OpensTheSavedPortSendsKeyAShowsTheReplyAndEndsOnEsc) {
     EXPECT_TRUE(panel.wait_for_status(false));    // 串口 41 启动成功！
     x().screenshot(session_->screenshot_file());  // the captions, for a person to look at
 
+    ASSERT_TRUE(takes_keys(panel));
     x().key(panel.window(), "a");
     EXPECT_EQ(line.read(6), (Bytes{0x00, 0x00, 0x00, 0x20, 0x32, 0x52}));
     // The motor at FF000A answers with position 200; its address becomes the target address.
@@ -191,7 +207,7 @@ TEST_F(PanelUnderWine, TabAndShiftTabMoveTheFocusFromTheLastUnitToTheFirst) {
     ASSERT_TRUE(panel.up()) << panel.errors();
     // Control values: 按钮_通读地址 9, 编辑框_通读地址 8, 按钮_恢复出厂预留 5, 编辑框_实际位置 11;
     // after 按钮_恢复出厂运行方向 (0), the last in Tab order, comes 按钮_开 (29), the first.
-    x().activate(panel.window());
+    ASSERT_TRUE(takes_keys(panel));
     EXPECT_TRUE(wait_until([] { return focused_control() == 9; }, 5s));  // the creation handler's
     x().key(panel.window(), "Tab");
     EXPECT_EQ(focused_control(), 8);
@@ -219,6 +235,7 @@ TEST_F(PanelUnderWine, ComPlusPressedWithTheMouseTriesTheNextPort) {
     EXPECT_TRUE(panel.wait_for_status(false));
     panel.press_left(8 + 152 + 24, 8 + 16 + 12);
 
+    ASSERT_TRUE(takes_keys(panel));
     x().key(panel.window(), "Escape");
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
     EXPECT_EQ(read_text(panel.saved_file()), "42");
@@ -291,6 +308,7 @@ TEST_F(PanelUnderWine, InstalledSilentlyItStartsAndTheUninstallerRemovesIt) {
         Panel panel(x(), dir_, "41", program_files);
         ASSERT_TRUE(panel.up()) << panel.errors();
         EXPECT_TRUE(panel.wait_for_status(false));
+        ASSERT_TRUE(takes_keys(panel));
         x().key(panel.window(), "Escape");
         EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
     }

@@ -5,6 +5,8 @@
 //                                   IsWindowVisible and IsIconic
 //   window_probe --focus TITLE      the control id of the window's control with the keyboard focus
 //                                   (0 when none has it)
+//   window_probe --foreground TITLE 1 when the window is Windows' foreground window (the one
+//                                   keys go to), else 0
 //   window_probe --close TITLE      posts a close request, as the close box does
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
@@ -39,6 +41,10 @@ int wmain(int argc, wchar_t** argv) {
             gui.cbSize = sizeof gui;
             if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui)) return 1;
             std::printf("%d\n", gui.hwndFocus ? GetDlgCtrlID(gui.hwndFocus) : 0);
+            return 0;
+        }
+        if (std::wcscmp(action, L"--foreground") == 0) {
+            std::printf("%d\n", GetForegroundWindow() == window ? 1 : 0);
             return 0;
         }
         if (std::wcscmp(action, L"--close") == 0) posted = PostMessageW(window, WM_CLOSE, 0, 0);

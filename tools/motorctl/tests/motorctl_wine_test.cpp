@@ -18,6 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
+// Generous: motorctl.exe starts under Wine in about half a second, far slower with both cores busy.
+constexpr auto patience = 60s;
+
 // Mapped by the build's Wine prefix to a line the peer makes; never COM1 to COM4.
 constexpr int line_com = 41;
 constexpr int unplugged_com = 43;
@@ -103,15 +106,16 @@ TEST(MotorctlUnderWine, ReadPositionGetsItsReply) {
     const testing::PeerLine line(line_com);
     Motorctl ctl(L"--port " + std::to_wstring(line_com) + L" --timeout 10000 read-position");
     // The far end plays the motor 010203: the frame comes in, its reply goes out.
-    EXPECT_EQ(line.read_from_port(6, 10s), (Bytes{0x03, 0x02, 0x01, 0x00, 0x32, 0x38}));
+    ASSERT_EQ(line.read_from_port(6, patience), (Bytes{0x03, 0x02, 0x01, 0x00, 0x32, 0x38}))
+        << "motorctl's request did not reach the far end";
     line.write_to_port(Bytes{0x03, 0x02, 0x01, 0x00, 0x2A, 0x30});
-    EXPECT_EQ(ctl.wait(20s), 0u);
+    EXPECT_EQ(ctl.wait(patience), 0u) << "motorctl did not end with success";
     EXPECT_EQ(ctl.output(), "010203 position 42\n");
 }
 
 TEST(MotorctlUnderWine, APortWithoutItsLineIsUnavailable) {
     Motorctl ctl(L"--port " + std::to_wstring(unplugged_com) + L" --json read-position");
-    EXPECT_EQ(ctl.wait(20s), 3u);
+    EXPECT_EQ(ctl.wait(patience), 3u) << "motorctl did not end as \"port unavailable\"";
     const std::string out = ctl.output();
     EXPECT_NE(out.find("\"status\":\"port-unavailable\""), std::string::npos) << out;
 }
@@ -119,7 +123,7 @@ TEST(MotorctlUnderWine, APortWithoutItsLineIsUnavailable) {
 TEST(MotorctlUnderWine, PortsListsTheMappedComPorts) {
     const testing::PeerLine line(line_com);
     Motorctl ctl(L"ports");
-    EXPECT_EQ(ctl.wait(20s), 0u);
+    EXPECT_EQ(ctl.wait(patience), 0u) << "motorctl did not end with success";
     const std::string out = ctl.output();
     EXPECT_NE(out.find("COM41   \\\\.\\COM41"), std::string::npos) << out;
 }
