@@ -142,15 +142,15 @@ class PanelUnderWine : public ::testing::Test {
     // activation before Wine has read it, and a key pressed in between goes nowhere (on a loaded
     // machine an Esc was lost that way and the program never ended). A window that has only just
     // appeared can miss the activation altogether, so it is asked again on every look.
-    testing::AssertionResult takes_keys(Panel& panel) {
+    ::testing::AssertionResult takes_keys(Panel& panel) {
         const auto foreground = [&] {
             x().activate(panel.window());
             return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(),
                         "--foreground", title})
                 .out.starts_with("1");
         };
-        if (wait_until(foreground, 20s)) return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "Wine never made the window the foreground window";
+        if (wait_until(foreground, 20s)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "Wine never made the window the foreground window";
     }
 
     // Runs the window probe on the panel's window with an action; its exit code.
