@@ -130,14 +130,14 @@ const std::vector<OptionRow>& option_table() {
          "time from the last byte of a command to its reply (0 to 10000; default 20)",
          integer_setter(0, 10000,
                         [](SimOptions& o, long v) { o.settings.reply_delay = SimTime(v); })},
-        {"silent", "SPEC", "fault: leave replies out altogether", fault_setter(&FaultPlan::silent)},
-        {"noise", "SPEC", "fault: send one random byte before a reply",
+        {"silent", "SETTING", "fault: leave replies out altogether", fault_setter(&FaultPlan::silent)},
+        {"noise", "SETTING", "fault: send one random byte before a reply",
          fault_setter(&FaultPlan::noise)},
-        {"drop-byte", "SPEC", "fault: leave one random byte of a reply out",
+        {"drop-byte", "SETTING", "fault: leave one random byte of a reply out",
          fault_setter(&FaultPlan::drop_byte)},
-        {"corrupt-checksum", "SPEC", "fault: send a reply's checksum one too high",
+        {"corrupt-checksum", "SETTING", "fault: send a reply's checksum one too high",
          fault_setter(&FaultPlan::corrupt_checksum)},
-        {"pause-reply", "SPEC",
+        {"pause-reply", "SETTING",
          "fault: stop after the third byte of a reply for --pause-ms, then send the rest",
          fault_setter(&FaultPlan::pause_reply)},
         {"pause-ms", "MS",
@@ -230,7 +230,7 @@ std::string help_text() {
     }
     text += "\n";
     text += paragraph(
-        "SPEC: N strikes the first N replies, P% each reply with a chance of P percent (0 to "
+        "SETTING: N strikes the first N replies, P% each reply with a chance of P percent (0 to "
         "100); 0 never. Faults can be combined; a silent reply takes no other fault.");
     text += "The simulation (a plausible behaviour, not the definition of any device):\n";
     text += bullet(

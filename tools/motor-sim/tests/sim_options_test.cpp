@@ -101,8 +101,8 @@ TEST(SimOptions, HelpDescribesEveryOptionAndTheSimulation) {
     const std::string help = help_text();
     for (const char* option :
          {"--port=N|saved", "--motor=ADDRESS[:POSITION]", "--speed=N", "--reply-delay=MS",
-          "--silent=SPEC", "--noise=SPEC", "--drop-byte=SPEC", "--corrupt-checksum=SPEC",
-          "--pause-reply=SPEC", "--pause-ms=MS", "--seed=N", "--quiet", "--help", "--version",
+          "--silent=SETTING", "--noise=SETTING", "--drop-byte=SETTING", "--corrupt-checksum=SETTING",
+          "--pause-reply=SETTING", "--pause-ms=MS", "--seed=N", "--quiet", "--help", "--version",
           "MOTOR_PANEL_PORT_DIR", "BROADCAST_READ_ADDRESS", "not the definition of any device"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
