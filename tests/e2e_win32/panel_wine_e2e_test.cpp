@@ -290,14 +290,9 @@ TEST_F(PanelUnderWine, TabIntoThePositionBoxAndTypingReplacesItsText) {
 // Letters go to the command buttons and hex digits to the address box, whatever input method
 // the system has: none is attached to the window or any of its controls.
 TEST_F(PanelUnderWine, NoControlHasAnInputContext) {
-    Panel panel(x(), dir_, "41");
-    ASSERT_TRUE(panel.up()) << panel.errors();
-    const RunResult r = run(
-        {"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--input-contexts", title});
-    ASSERT_EQ(r.exit_code, 0);
+    const RunResult r = run({"wine", from_environment("MOTOR_PANEL_INPUT_CONTEXT_PROBE").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(std::stoi(r.out), 0) << r.out;
-    EXPECT_EQ(probe("--close"), 0);
-    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
 }
 
 // Brought back from the tray, by a click or by the menu, the window gives the keyboard to the

@@ -9,17 +9,12 @@
 //                                   keys go to), else 0
 //   window_probe --close TITLE      posts a close request, as the close box does
 //   window_probe --text ID TITLE    the text of the window's control with that id
-//   window_probe --input-contexts TITLE
-//                                   how many of the window and its controls have an input
-//                                   method's context attached (0 when none has)
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
 //                                   program's callback message, WM_APP + 2, for icon 1
 //
 // Exit code 1 when no window has that title.
 #include <windows.h>
-
-#include <imm.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -35,14 +30,6 @@ bool post_click(HWND window, UINT down, UINT up) {
 
 }  // namespace
 
-BOOL CALLBACK count_input_context(HWND hwnd, LPARAM count) {
-    if (HIMC context = ImmGetContext(hwnd)) {
-        ++*reinterpret_cast<int*>(count);
-        ImmReleaseContext(hwnd, context);
-    }
-    return TRUE;
-}
-
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2 && argc != 3 && argc != 4) return 2;
     HWND window = FindWindowW(nullptr, argv[argc - 1]);
@@ -53,13 +40,6 @@ int wmain(int argc, wchar_t** argv) {
         wchar_t text[256]{};
         SendMessageW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
         std::printf("%ls\n", text);
-        return 0;
-    }
-    if (argc == 3 && std::wcscmp(argv[1], L"--input-contexts") == 0) {
-        int count = 0;
-        count_input_context(window, reinterpret_cast<LPARAM>(&count));
-        EnumChildWindows(window, count_input_context, reinterpret_cast<LPARAM>(&count));
-        std::printf("%d\n", count);
         return 0;
     }
     if (argc == 3) {
