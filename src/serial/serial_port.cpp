@@ -44,6 +44,8 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
         failure.device = open_path;
         failure.detail = reason;
         await_return(open_entry, opened_as, false);
+        // The tooltip promises a return by itself only where a wait is on.
+        failure.reopens_by_itself = awaiting != nullptr;
         if (const auto handler = port.device_lost) handler();
     }
 
