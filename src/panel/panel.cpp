@@ -179,7 +179,10 @@ void Panel::show_port_details() {
     window_.set_tip(Control::标签_COM, hints.com_tip.empty()
                                            ? com_label_tip(com, device, hints.stable_name)
                                            : hints.com_tip);
-    if (port_trace_) port_trace_->note(port_trace_text(com, device, port_.failure()));
+    if (port_trace_) {
+        port_trace_->note(
+            port_trace_text(com, device, port_.failure(), port_.last_start_duration()));
+    }
 }
 
 void Panel::exit_program() {

@@ -66,9 +66,14 @@ std::string failure_text(const PortFailure& f) {
 }
 
 std::string port_trace_text(const std::string& com_text, const std::string& device,
-                            const PortFailure& f) {
-    if (f.kind == PortFailureKind::none) return "COM" + com_text + " = " + device + ": started";
-    return "COM" + com_text + ": " + failure_text(f);
+                            const PortFailure& f, std::chrono::milliseconds took) {
+    const std::string slow = took >= std::chrono::milliseconds(200)
+                                 ? " (the open took " + std::to_string(took.count()) + " ms)"
+                                 : "";
+    if (f.kind == PortFailureKind::none) {
+        return "COM" + com_text + " = " + device + ": started" + slow;
+    }
+    return "COM" + com_text + ": " + failure_text(f) + slow;
 }
 
 std::string port_status_tip(const std::string& com_text, const std::string& device,

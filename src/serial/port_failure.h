@@ -3,6 +3,7 @@
 // Kept as data so the panel's tooltip, its trace and the command-line companion each say it
 // their own way. OS-independent; each backend fills in what it can find out.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,9 +59,12 @@ struct PortFailure {
 // log in again". Empty for kind none.
 std::string failure_text(const PortFailure& failure);
 
-// The trace's line about a start: "COM3 = /dev/pts/4: started", or "COM3: " and the failure.
+// The trace's line about a start: "COM3 = /dev/pts/4: started", or "COM3: " and the failure;
+// an open that held the event thread noticeably (`took`, from 200 ms: a Bluetooth link connecting)
+// adds " (the open took 4200 ms)".
 std::string port_trace_text(const std::string& com_text, const std::string& device,
-                            const PortFailure& failure);
+                            const PortFailure& failure,
+                            std::chrono::milliseconds took = std::chrono::milliseconds(0));
 
 // The tooltip of the status label, UTF-8, in the window's language: the port, its device and
 // the reason with its fix, in one or two short lines. `com_text` is what the COM label shows

@@ -114,5 +114,21 @@ TEST(WindowsFailureText, ALossPromisesAReturnOnlyWhileThePortWaits) {
               "COM5 = \\\\.\\COM5：设备已断开，插回后请按 COM- 或 COM+ 重新打开");
 }
 
+// An open that held the window (a Bluetooth link connecting) leaves its figure in the trace.
+TEST(PortTraceText, ASlowOpenSaysHowLongItTook) {
+    PortFailure started;
+    EXPECT_EQ(port_trace_text("9", "\\\\.\\COM9", started, std::chrono::milliseconds(150)),
+              "COM9 = \\\\.\\COM9: started");
+    EXPECT_EQ(port_trace_text("9", "\\\\.\\COM9", started, std::chrono::milliseconds(4200)),
+              "COM9 = \\\\.\\COM9: started (the open took 4200 ms)");
+    PortFailure timed_out;
+    timed_out.kind = PortFailureKind::other;
+    timed_out.device = "\\\\.\\COM9";
+    timed_out.detail = "error 121: 信号灯超时时间已到";
+    EXPECT_EQ(
+        port_trace_text("9", "", timed_out, std::chrono::milliseconds(20000)),
+        "COM9: \\\\.\\COM9: cannot open (error 121: 信号灯超时时间已到) (the open took 20000 ms)");
+}
+
 }  // namespace
 }  // namespace motor
