@@ -162,18 +162,10 @@ class Win32Device final : public Device {
 
 void Win32Device::receive(ReceptionSink& sink) {
     std::array<std::uint8_t, 4096> buffer;
-    // A read error on a device that still answers is taken once for a hiccup (the inbox CDC
-    // driver has been seen ending a read with ERROR_OPERATION_ABORTED on a port that stays);
-    // the next read decides.
-    bool retried = false;
+    ReadErrors errors;
     const auto failed = [&](const ReadResult& r) {
-        if (r.error == ERROR_SUCCESS) {
-            retried = false;
-            return false;
-        }
-        if (WaitForSingleObject(signals_.removal.get(), 0) != WAIT_OBJECT_0 && !retried &&
-            still_answers()) {
-            retried = true;
+        const bool removing = WaitForSingleObject(signals_.removal.get(), 0) == WAIT_OBJECT_0;
+        if (!errors.lost_after(r.error, removing, [this] { return still_answers(); })) {
             return false;
         }
         const DWORD why = removal_error_.load();

@@ -98,6 +98,55 @@ INSTANTIATE_TEST_SUITE_P(
                       GoneCase{ERROR_OPERATION_ABORTED, false}, GoneCase{ERROR_TIMEOUT, false},
                       GoneCase{ERROR_INVALID_PARAMETER, false}));
 
+// One read after another: whether each ends reception as a loss.
+struct ReadStep {
+    DWORD error;
+    bool removing;
+    bool answers;  // ClearCommError succeeds
+    bool lost;
+};
+
+struct ReadSequence {
+    const char* name;
+    std::vector<ReadStep> steps;
+};
+
+class ReadErrorSequence : public ::testing::TestWithParam<ReadSequence> {};
+
+TEST_P(ReadErrorSequence, LossOnlyWhenTheDeviceIsGone) {
+    ReadErrors errors;
+    int step = 0;
+    for (const ReadStep& s : GetParam().steps) {
+        EXPECT_EQ(errors.lost_after(s.error, s.removing, [&] { return s.answers; }), s.lost)
+            << "step " << step;
+        ++step;
+    }
+}
+
+constexpr DWORD aborted = ERROR_OPERATION_ABORTED;
+constexpr DWORD ok = ERROR_SUCCESS;
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadErrorSequence,
+    ::testing::Values(
+        // The inbox CDC driver's hiccup on a port that stays: retried, and the port goes on.
+        ReadSequence{"Hiccup", {{aborted, false, true, false}, {ok, false, true, false}}},
+        ReadSequence{"TwoHiccupsApart",
+                     {{aborted, false, true, false},
+                      {ok, false, true, false},
+                      {aborted, false, true, false}}},
+        // The same error on the retry: the device is gone after all.
+        ReadSequence{"ErrorTwiceInARow",
+                     {{aborted, false, true, false}, {aborted, false, true, true}}},
+        // A driver that no longer answers, or a device the system removes: at once.
+        ReadSequence{"DriverSilent", {{ERROR_BAD_COMMAND, false, false, true}}},
+        ReadSequence{"Removing", {{ERROR_DEVICE_REMOVED, true, true, true}}},
+        // Wine after the far end hung up: the driver still answers, the retry fails too.
+        ReadSequence{
+            "WineHangUp",
+            {{ERROR_BROKEN_PIPE, false, true, false}, {ERROR_BROKEN_PIPE, false, true, true}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The system's text of an error on Chinese Windows, as FormatMessageW gives it: UTF-16, ending
 // in a full stop and a line end. It must reach the panel's texts (UTF-8) intact; the ANSI
 // text (code page 936) would have come out as garbage.
