@@ -5,6 +5,11 @@
 // Reception does not wait in WaitCommEvent: under Wine on a pseudo-terminal every such wait ends
 // at once, hundreds of times a second. An overlapped read of one byte sleeps until a byte comes,
 // on Windows and under Wine alike; whatever else is waiting then is taken with a second read.
+//
+// A pulled adapter is noticed three ways, since drivers differ: the pending read ends with an
+// error (retried once while the driver still answers), a write fails in a way that means the
+// device is gone, or Windows' removal notice for the open handle arrives (some drivers never end
+// the pending read). A lost port then waits for a device change after which COMn is there again.
 
 #include <windows.h>
 
