@@ -67,7 +67,7 @@ std::string failure_text(const PortFailure& f) {
 
 std::string port_trace_text(const std::string& com_text, const std::string& device,
                             const PortFailure& f, std::chrono::milliseconds took) {
-    const std::string slow = took >= std::chrono::milliseconds(200)
+    const std::string slow = took >= std::chrono::seconds(1)
                                  ? " (the open took " + std::to_string(took.count()) + " ms)"
                                  : "";
     if (f.kind == PortFailureKind::none) {

@@ -60,8 +60,8 @@ struct PortFailure {
 std::string failure_text(const PortFailure& failure);
 
 // The trace's line about a start: "COM3 = /dev/pts/4: started", or "COM3: " and the failure;
-// an open that held the event thread noticeably (`took`, from 200 ms: a Bluetooth link connecting)
-// adds " (the open took 4200 ms)".
+// an open that held the event thread noticeably (`took`, from a second on: a Bluetooth link
+// connecting) adds " (the open took 4200 ms)".
 std::string port_trace_text(const std::string& com_text, const std::string& device,
                             const PortFailure& failure,
                             std::chrono::milliseconds took = std::chrono::milliseconds(0));

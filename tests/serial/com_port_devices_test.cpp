@@ -117,7 +117,7 @@ TEST(WindowsFailureText, ALossPromisesAReturnOnlyWhileThePortWaits) {
 // An open that held the window (a Bluetooth link connecting) leaves its figure in the trace.
 TEST(PortTraceText, ASlowOpenSaysHowLongItTook) {
     PortFailure started;
-    EXPECT_EQ(port_trace_text("9", "\\\\.\\COM9", started, std::chrono::milliseconds(150)),
+    EXPECT_EQ(port_trace_text("9", "\\\\.\\COM9", started, std::chrono::milliseconds(999)),
               "COM9 = \\\\.\\COM9: started");
     EXPECT_EQ(port_trace_text("9", "\\\\.\\COM9", started, std::chrono::milliseconds(4200)),
               "COM9 = \\\\.\\COM9: started (the open took 4200 ms)");
