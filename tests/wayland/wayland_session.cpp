@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -243,14 +244,19 @@ void WaylandSession::stop_tray_host() {
 }
 
 std::vector<std::string> WaylandSession::tray_items() {
-    const std::string out =
-        run({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "busctl", "--user", "--json=short",
-             "get-property", "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-             "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"})
-            .out;
-    const auto parsed = nlohmann::json::parse(out, nullptr, false);
-    if (parsed.is_discarded() || !parsed.contains("data")) return {};
-    return parsed["data"].get<std::vector<std::string>>();
+    const RunResult reply =
+        run({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "dbus-send", "--session",
+             "--print-reply", "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+             "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
+             "string:RegisteredStatusNotifierItems"});
+    // variant array [ string ":1.7/StatusNotifierItem" ... ]: the quoted strings.
+    std::vector<std::string> items;
+    if (reply.exit_code != 0) return items;
+    std::istringstream words(reply.out);
+    for (std::string word; words >> std::quoted(word);) {
+        if (word.starts_with(":") || word.starts_with("org.")) items.push_back(word);
+    }
+    return items;
 }
 
 bool WaylandSession::call_tray_item(const std::string& item, const std::string& method, int x,
@@ -259,9 +265,9 @@ bool WaylandSession::call_tray_item(const std::string& item, const std::string& 
     const std::string service = item.substr(0, slash);
     const std::string path =
         slash == std::string::npos ? "/StatusNotifierItem" : item.substr(slash);
-    return run({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "busctl", "--user", "call",
-                service, path, "org.kde.StatusNotifierItem", method, "ii", std::to_string(x),
-                std::to_string(y)})
+    return run({"env", "DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "dbus-send", "--session",
+                "--print-reply", "--dest=" + service, path, "org.kde.StatusNotifierItem." + method,
+                "int32:" + std::to_string(x), "int32:" + std::to_string(y)})
                .exit_code == 0;
 }
 
