@@ -3,6 +3,12 @@
 // description with its frame, menu bar and title, the controls in list order and the two timers;
 // the window operations on the real controls; the tray icon and its popup; the event loop. The
 // window's events go to the panel logic, which holds every handler.
+//
+// The class is written in one file per concern: main_window.cpp builds the window and its
+// controls, window_operations.cpp holds the operations on them, window_messages.cpp the event
+// loop and the window's and controls' messages, window_tray.cpp the tray icon and its menu,
+// keys_and_focus.cpp the keys, typed characters and the keyboard focus, colours.cpp the
+// controls' colours.
 
 #include <windows.h>
 
