@@ -23,17 +23,25 @@
 namespace motor::serial_backend {
 namespace {
 
+// The system's text for an error, in UTF-8. Asked for in UTF-16: the 8-bit form would be in
+// the system's code page (936 on Chinese Windows) and turn into question marks here.
 std::string error_text(DWORD error) {
-    std::array<char, 256> text{};
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    std::array<wchar_t, 256> text{};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, error, 0, text.data(), text.size(), nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' ||
+                          text[length - 1] == L' ' || text[length - 1] == L'.' ||
+                          text[length - 1] == L'\x3002')) {  // the ideographic full stop
         --length;
     }
     std::string message = "error " + std::to_string(error);
-    if (length > 0) message += ": " + std::string(text.data(), length);
-    return message;
+    if (length == 0) return message;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(length),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(length), utf8.data(), bytes,
+                        nullptr, nullptr);
+    return message + ": " + utf8;
 }
 
 std::string last_error_text() {

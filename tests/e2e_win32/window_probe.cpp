@@ -11,12 +11,24 @@
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
 //                                   program's callback message, WM_APP + 2, for icon 1
+//   window_probe --captions TITLE   one line per control with a caption: "id room_width
+//                                   room_height need_width need_height", the room its caption
+//                                   has and what the caption takes in the control's own font
+//                                   (a push button's caption may break into lines)
+//   window_probe --tooltip TITLE    "1 width height" when a tooltip of the window's program is
+//                                   shown, else "0"
+//   window_probe --tray-forget TITLE removes the window's tray icon 1 from the notification
+//                                   area, as a restarted Explorer has forgotten it
+//   window_probe --taskbar-created TITLE broadcasts "TaskbarCreated", as a new taskbar does
 //
 // Exit code 1 when no window has that title.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -25,6 +37,74 @@ constexpr UINT tray_callback_message = WM_APP + 2;  // as motor-panel.exe regist
 bool post_click(HWND window, UINT down, UINT up) {
     return PostMessageW(window, tray_callback_message, 1, down) &&
            PostMessageW(window, tray_callback_message, 1, up);
+}
+
+std::wstring class_of(HWND window) {
+    wchar_t name[64]{};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+// The room a control gives its caption and what the caption takes in the control's font.
+BOOL CALLBACK print_caption(HWND control, LPARAM) {
+    // WM_GETTEXT, which Windows carries across processes: GetWindowTextW would read an edit
+    // box's caption from when it was made, not its text.
+    wchar_t text[256]{};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                        5000, &copied);
+    const int length = static_cast<int>(copied);
+    if (length == 0 || !IsWindowVisible(control)) return TRUE;
+    RECT client{};
+    GetClientRect(control, &client);
+    int room_width = client.right, room_height = client.bottom;
+    const std::wstring cls = class_of(control);
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    const bool push_button = _wcsicmp(cls.c_str(), L"Button") == 0 &&
+                             (style & BS_TYPEMASK) != BS_GROUPBOX;
+    if (_wcsicmp(cls.c_str(), L"Edit") == 0) {
+        const LRESULT margins = SendMessageW(control, EM_GETMARGINS, 0, 0);
+        room_width -= LOWORD(margins) + HIWORD(margins);
+    }
+    if (push_button) {  // the raised edge and the focus rectangle inside it
+        const int inset = 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
+        room_width -= inset;
+        room_height -= inset;
+    }
+    HDC dc = GetDC(control);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, room_width, 0};
+    if (push_button) {
+        DrawTextW(dc, text, length, &need, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    } else {
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text, length, &extent);
+        need = {0, 0, extent.cx, extent.cy};
+    }
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    std::printf("%d %d %d %ld %ld\n", GetDlgCtrlID(control), room_width, room_height, need.right,
+                need.bottom);
+    return TRUE;
+}
+
+struct TooltipSearch {
+    DWORD process = 0;
+    RECT shown{};
+    bool found = false;
+};
+
+BOOL CALLBACK find_shown_tooltip(HWND window, LPARAM l) {
+    auto* search = reinterpret_cast<TooltipSearch*>(l);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) &&
+        _wcsicmp(class_of(window).c_str(), L"tooltips_class32") == 0) {
+        GetWindowRect(window, &search->shown);
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -46,6 +126,33 @@ int wmain(int argc, wchar_t** argv) {
         if (std::wcscmp(action, L"--foreground") == 0) {
             std::printf("%d\n", GetForegroundWindow() == window ? 1 : 0);
             return 0;
+        }
+        if (std::wcscmp(action, L"--captions") == 0) {
+            EnumChildWindows(window, print_caption, 0);
+            return 0;
+        }
+        if (std::wcscmp(action, L"--tooltip") == 0) {
+            TooltipSearch search;
+            GetWindowThreadProcessId(window, &search.process);
+            EnumWindows(find_shown_tooltip, reinterpret_cast<LPARAM>(&search));
+            if (!search.found) {
+                std::printf("0\n");
+            } else {
+                std::printf("1 %ld %ld\n", search.shown.right - search.shown.left,
+                            search.shown.bottom - search.shown.top);
+            }
+            return 0;
+        }
+        if (std::wcscmp(action, L"--tray-forget") == 0) {
+            NOTIFYICONDATAW icon{};
+            icon.cbSize = sizeof icon;
+            icon.hWnd = window;
+            icon.uID = 1;
+            return Shell_NotifyIconW(NIM_DELETE, &icon) ? 0 : 2;
+        }
+        if (std::wcscmp(action, L"--taskbar-created") == 0) {
+            const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+            return message && PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 2;
         }
         if (std::wcscmp(action, L"--close") == 0) posted = PostMessageW(window, WM_CLOSE, 0, 0);
         if (std::wcscmp(action, L"--tray-left") == 0) {

@@ -2,16 +2,17 @@
 
 #include <commctrl.h>
 
+#include "dpi_scale.h"
 #include "wide_text.h"
 #include "window_description.h"
 #include "window_parts.h"
 
 namespace motor::panel::win32 {
 
-RECT centred_outer_rect(const Unit& window) {
-    const int left = centred_offset(GetSystemMetrics(SM_CXSCREEN), window.geometry.width);
-    const int top = centred_offset(GetSystemMetrics(SM_CYSCREEN), window.geometry.height);
-    return {left, top, left + window.geometry.width, top + window.geometry.height};
+RECT centred_outer_rect(SIZE outer) {
+    const int left = centred_offset(GetSystemMetrics(SM_CXSCREEN), outer.cx);
+    const int top = centred_offset(GetSystemMetrics(SM_CYSCREEN), outer.cy);
+    return {left, top, left + outer.cx, top + outer.cy};
 }
 
 namespace {
@@ -39,8 +40,9 @@ ControlClass control_class(const Unit& unit) {
         case UnitKind::button:
             return {L"BUTTON", child | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, 0};
         case UnitKind::label:
+            // SS_NOTIFY: without it a label lets the mouse through, and its tooltip never shows.
             return {L"STATIC",
-                    child | SS_CENTERIMAGE | SS_NOPREFIX |
+                    child | SS_NOTIFY | SS_CENTERIMAGE | SS_NOPREFIX |
                         (unit.align == Align::left ? SS_LEFT : SS_CENTER),
                     0};
         case UnitKind::edit_box: {
@@ -56,16 +58,17 @@ ControlClass control_class(const Unit& unit) {
     }
 }
 
-// The font for controls: the system's message font, in a face that holds the Chinese captions
-// (Windows' CJK UI face; elsewhere the font mapper picks one for the GB2312 character set).
-HFONT create_control_font() {
+// The font for controls: the system's message font (already at the system DPI for a program
+// that declares itself DPI aware), in a face that holds the Chinese captions (Windows' CJK UI
+// face; elsewhere the font mapper picks one for the GB2312 character set).
+HFONT create_control_font(const DpiScale& scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     LOGFONTW font{};
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         font = metrics.lfMessageFont;
     } else {
-        font.lfHeight = -12;
+        font.lfHeight = -scale(12);
         font.lfWeight = FW_NORMAL;
     }
     font.lfCharSet = GB2312_CHARSET;
@@ -116,7 +119,13 @@ bool MainWindow::build_frame() {
     cls.cbSize = sizeof cls;
     cls.lpfnWndProc = window_proc;
     cls.hInstance = instance_;
-    cls.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    // The icon's image for each use at this DPI: large (Alt+Tab) and small (caption, taskbar).
+    cls.hIcon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    cls.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     cls.hbrBackground = window_brush_;
     cls.lpszClassName = window_class;
@@ -142,17 +151,25 @@ bool MainWindow::build_frame() {
     if (unit.style.minimise_box) style |= WS_MINIMIZEBOX;
     if (unit.style.maximise_box) style |= WS_MAXIMIZEBOX;
     if (!unit.style.fixed_frame) style |= WS_THICKFRAME;
-    const RECT outer = centred_outer_rect(unit);
+    scale_ = DpiScale(system_dpi());
+    outer_size_ = scaled_outer_size({unit.geometry.width, unit.geometry.height}, style, 0, true,
+                                    scale_);
+    const RECT outer = centred_outer_rect(outer_size_);
     HWND created = CreateWindowExW(0, window_class, wide_from_utf8(unit.caption).c_str(), style,
                                    outer.left, outer.top, outer.right - outer.left,
                                    outer.bottom - outer.top, nullptr, menu_bar_, instance_, this);
     if (!created) return false;
     RECT rect{};
     GetWindowRect(window_, &rect);
-    if (rect.right - rect.left != unit.geometry.width ||
-        rect.bottom - rect.top != unit.geometry.height) {
-        SetWindowPos(window_, nullptr, 0, 0, unit.geometry.width, unit.geometry.height,
+    if (rect.right - rect.left != outer_size_.cx || rect.bottom - rect.top != outer_size_.cy) {
+        SetWindowPos(window_, nullptr, 0, 0, outer_size_.cx, outer_size_.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // A restarted Explorer announces its new taskbar; the tray icon is then added again. Also
+    // when this program runs elevated and Explorer does not.
+    taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+    if (taskbar_created_) {
+        ChangeWindowMessageFilterEx(window_, taskbar_created_, MSGFLT_ALLOW, nullptr);
     }
     return true;
 }
@@ -163,7 +180,7 @@ bool MainWindow::build_frame() {
 bool MainWindow::build_controls() {
     INITCOMMONCONTROLSEX common{sizeof common, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&common);
-    control_font_ = create_control_font();
+    control_font_ = create_control_font(scale_);
     for (const Unit& unit : window_description()) {
         if (!unit.name) continue;
         const Control name = *unit.name;
@@ -188,9 +205,9 @@ HWND MainWindow::create_control(Control name) {
     DWORD style = cls.style;
     if (unit.flags.tab_stop) style |= WS_TABSTOP;
     if (unit.flags.disabled) style |= WS_DISABLED;
-    const Geometry g = client_geometry(unit);
+    const RECT r = scale_.rect(client_geometry(unit));
     HWND hwnd = CreateWindowExW(cls.ex_style, cls.name, wide_from_utf8(unit.caption).c_str(), style,
-                                g.left, g.top, g.width, g.height, window_,
+                                r.left, r.top, r.right - r.left, r.bottom - r.top, window_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(name))),
                                 instance_, nullptr);
     if (!hwnd) return nullptr;
@@ -198,7 +215,7 @@ HWND MainWindow::create_control(Control name) {
     controls_[static_cast<std::size_t>(name)] = hwnd;
     HFONT font = control_font_;
     if (unit.font_pixel_height > 0) {
-        if (!status_font_) status_font_ = create_font_of_height(unit.font_pixel_height);
+        if (!status_font_) status_font_ = create_font_of_height(scale_(unit.font_pixel_height));
         font = status_font_;
     }
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

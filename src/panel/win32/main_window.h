@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "control.h"
+#include "dpi_scale.h"
 #include "tray.h"
 #include "window_system.h"
 
@@ -90,6 +91,9 @@ class MainWindow final : public WindowSystem {
     HINSTANCE instance_;
     PanelEvents* events_ = nullptr;
     HWND window_ = nullptr;
+    DpiScale scale_{96};
+    SIZE outer_size_{};  // at the system DPI
+    UINT taskbar_created_ = 0;  // the message a new taskbar broadcasts
     HMENU menu_bar_ = nullptr;
     HFONT control_font_ = nullptr;
     HFONT status_font_ = nullptr;

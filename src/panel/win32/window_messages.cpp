@@ -55,6 +55,10 @@ LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM w, LPAR
 }
 
 LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
+    if (message == taskbar_created_ && taskbar_created_ != 0) {
+        if (tray_) tray_->add_again();
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             on_command(w, l);
@@ -71,6 +75,7 @@ LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
             for (Control timer : {Control::时钟1, Control::时钟_闪烁定时}) {
                 if (w == timer_id(timer) && events_) events_->on_tick(timer);
             }
+            if (w == Tray::retry_timer_id && tray_) tray_->add_again();
             return 0;
         case WM_APP_RUN: {
             const std::unique_ptr<std::function<void()>> event(
