@@ -39,8 +39,9 @@ function(motor_panel_windows_resources target)
     set(MOTOR_PANEL_DESCRIPTION ${PROJECT_DESCRIPTION})
     set(MOTOR_PANEL_MANIFEST ${dir}/motor-panel.manifest)
     set(MOTOR_PANEL_ICO ${ico})
-    # The installer shows the same icon.
+    # The installer shows the same icon; test programs that build the window take the manifest.
     set(MOTOR_PANEL_WINDOWS_ICO ${ico} CACHE INTERNAL "The program's application icon")
+    set(MOTOR_PANEL_WINDOWS_MANIFEST ${MOTOR_PANEL_MANIFEST} CACHE INTERNAL "The program's manifest")
     configure_file(${CMAKE_CURRENT_SOURCE_DIR}/motor-panel.manifest.in ${MOTOR_PANEL_MANIFEST} @ONLY)
     configure_file(${CMAKE_CURRENT_SOURCE_DIR}/motor-panel.rc.in ${dir}/motor-panel.rc @ONLY)
     target_sources(${target} PRIVATE ${dir}/motor-panel.rc)

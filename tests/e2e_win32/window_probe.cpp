@@ -11,10 +11,6 @@
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
 //                                   program's callback message, WM_APP + 2, for icon 1
-//   window_probe --captions TITLE   one line per control with a caption: "id room_width
-//                                   room_height need_width need_height", the room its caption
-//                                   has and what the caption takes in the control's own font
-//                                   (a push button's caption may break into lines)
 //   window_probe --tooltip TITLE    "1 width height" when a tooltip of the window's program is
 //                                   shown, else "0"
 //   window_probe --tray-forget TITLE removes the window's tray icon 1 from the notification
@@ -43,49 +39,6 @@ std::wstring class_of(HWND window) {
     wchar_t name[64]{};
     GetClassNameW(window, name, 64);
     return name;
-}
-
-// The room a control gives its caption and what the caption takes in the control's font.
-BOOL CALLBACK print_caption(HWND control, LPARAM) {
-    // WM_GETTEXT, which Windows carries across processes: GetWindowTextW would read an edit
-    // box's caption from when it was made, not its text.
-    wchar_t text[256]{};
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(control, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                        5000, &copied);
-    const int length = static_cast<int>(copied);
-    if (length == 0 || !IsWindowVisible(control)) return TRUE;
-    RECT client{};
-    GetClientRect(control, &client);
-    int room_width = client.right, room_height = client.bottom;
-    const std::wstring cls = class_of(control);
-    const LONG style = GetWindowLongW(control, GWL_STYLE);
-    const bool push_button = _wcsicmp(cls.c_str(), L"Button") == 0 &&
-                             (style & BS_TYPEMASK) != BS_GROUPBOX;
-    if (_wcsicmp(cls.c_str(), L"Edit") == 0) {
-        const LRESULT margins = SendMessageW(control, EM_GETMARGINS, 0, 0);
-        room_width -= LOWORD(margins) + HIWORD(margins);
-    }
-    if (push_button) {  // the raised edge and the focus rectangle inside it
-        const int inset = 2 * (GetSystemMetrics(SM_CXEDGE) + 1);
-        room_width -= inset;
-        room_height -= inset;
-    }
-    HDC dc = GetDC(control);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    RECT need{0, 0, room_width, 0};
-    if (push_button) {
-        DrawTextW(dc, text, length, &need, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
-    } else {
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, text, length, &extent);
-        need = {0, 0, extent.cx, extent.cy};
-    }
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    std::printf("%d %d %d %ld %ld\n", GetDlgCtrlID(control), room_width, room_height, need.right,
-                need.bottom);
-    return TRUE;
 }
 
 struct TooltipSearch {
@@ -125,10 +78,6 @@ int wmain(int argc, wchar_t** argv) {
         }
         if (std::wcscmp(action, L"--foreground") == 0) {
             std::printf("%d\n", GetForegroundWindow() == window ? 1 : 0);
-            return 0;
-        }
-        if (std::wcscmp(action, L"--captions") == 0) {
-            EnumChildWindows(window, print_caption, 0);
             return 0;
         }
         if (std::wcscmp(action, L"--tooltip") == 0) {

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "dpi_scale.h"
 #include "wide_text.h"
 #include "window_description.h"
@@ -61,7 +63,7 @@ ControlClass control_class(const Unit& unit) {
 // The font for controls: the system's message font (already at the system DPI for a program
 // that declares itself DPI aware), in a face that holds the Chinese captions (Windows' CJK UI
 // face; elsewhere the font mapper picks one for the GB2312 character set).
-HFONT create_control_font(const DpiScale& scale) {
+LOGFONTW control_font_description(const DpiScale& scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     LOGFONTW font{};
@@ -73,7 +75,38 @@ HFONT create_control_font(const DpiScale& scale) {
     }
     font.lfCharSet = GB2312_CHARSET;
     wcscpy_s(font.lfFaceName, L"Microsoft YaHei UI");
-    return CreateFontIndirectW(&font);
+    return font;
+}
+
+// Whether every label in the control font shows its caption whole on one line.
+bool labels_fit(HFONT font, const DpiScale& scale) {
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    bool fit = true;
+    for (const Unit& unit : window_description()) {
+        if (unit.kind != UnitKind::label || unit.font_pixel_height > 0) continue;
+        const std::wstring caption = wide_from_utf8(unit.caption);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        fit = fit && extent.cx <= scale(unit.geometry.width);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return fit;
+}
+
+// The message font where the labels' captions fit in it; otherwise a pixel smaller at a time,
+// down to 9 pixels at 96 DPI. (A Chinese face of 12 pixels, usual at 96 DPI, makes
+// "通读所取得的地址=" a little wider than its label.) Buttons break a wide caption into lines.
+HFONT create_control_font(const DpiScale& scale) {
+    LOGFONTW description = control_font_description(scale);
+    for (;;) {
+        HFONT font = CreateFontIndirectW(&description);
+        const int height = description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
+        if (!font || height <= scale(9) || labels_fit(font, scale)) return font;
+        DeleteObject(font);
+        description.lfHeight += description.lfHeight < 0 ? 1 : -1;
+    }
 }
 
 // A font of a given character height and no face name: the window system chooses the face.
