@@ -147,6 +147,27 @@ class DisplayScaling {
     }
 };
 
+// Visual styles for the programs started while this lives: Wine's own theme, as a themed
+// Windows desktop has one, with common controls 6 that the program's manifest asks for.
+class VisualStyles {
+  public:
+    VisualStyles() {
+        set("ThemeActive", "1");
+        set("DllName", R"(C:\windows\resources\themes\light\light.msstyles)");
+        set("ColorName", "Blue");
+        set("SizeName", "NormalSize");
+    }
+    ~VisualStyles() { run({"wine", "reg", "delete", key, "/f"}); }
+    VisualStyles(const VisualStyles&) = delete;
+    VisualStyles& operator=(const VisualStyles&) = delete;
+
+  private:
+    static constexpr const char* key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager)";
+    static void set(const char* name, const char* value) {
+        run({"wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"});
+    }
+};
+
 // What caption_check.exe measures: the window built at the display's DPI, and per control with
 // a caption the room the control gives it and what it takes in the control's font.
 struct CaptionRoom {
@@ -393,6 +414,36 @@ TEST_F(PanelUnderWine, AtEveryDisplayScalingTheCaptionsFitAndTheWindowGrowsWithT
         x().key(panel.window(), "Escape");
         EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
     }
+}
+
+// Under visual styles group boxes, labels and the read-only box still take their colours from
+// the window's colour handlers: the orange stays orange, the boxes white and silver.
+TEST_F(PanelUnderWine, UnderVisualStylesTheColoursStay) {
+    VisualStyles styles;
+    PtyLink line(com_number, lines());
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    struct Point {
+        int x, y;
+        std::uint32_t colour;
+        const char* what;
+    };
+    const Point points[] = {
+        {4, 4, orange, "the window"},
+        {8 + 100, 8 + 70, orange, "inside 分组框5"},
+        {8 + 8 + 100, 8 + 120 + 2, orange, "标签6 beside its caption"},
+        {232 + 24 + 2, 8 + 72 + 2, orange, "标签2 above its caption"},
+        {8 + 120 + 40, 8 + 120 + 12, 0xC0C0C0, "编辑框_通读地址 (read-only)"},
+        {232 + 112 + 8, 8 + 32 + 12, 0xFFFFFF, "编辑框_目标位置"},
+    };
+    for (const Point& p : points) {
+        const auto [px, py] = panel.at(p.x, p.y);
+        EXPECT_TRUE(wait_until([&] { return x().pixel(px, py) == p.colour; }, 5s))
+            << p.what << " is " << std::hex << x().pixel(px, py);
+    }
+    ASSERT_TRUE(takes_keys(panel));
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
 }
 
 // Held over 标签_端口选择, the mouse brings up the label's tooltip (the device and the reason).
