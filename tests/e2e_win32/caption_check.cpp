@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "gbk_text.h"
@@ -26,9 +27,13 @@ class NoPanel final : public motor::panel::PanelEvents {
   public:
     void on_created() override {}
     void on_size_change() override {}
-    void on_first_activation() override {}
+    void on_activation(bool, std::optional<Control>) override {}
+    void on_window_focused() override {}
     void on_click(Control) override {}
     void on_left_press(Control) override {}
+    bool on_key_pressed(std::optional<Control>, std::int32_t, std::int32_t) override {
+        return false;
+    }
     void on_key_released(Control, std::int32_t, std::int32_t) override {}
     std::int32_t on_char_typed(Control, std::int32_t code) override { return code; }
     void on_focus_lost(Control) override {}

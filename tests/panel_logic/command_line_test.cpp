@@ -22,16 +22,15 @@ TEST_P(TraceOption, GoesToStandardErrorOrAFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TraceOption,
-    ::testing::Values(LineCase{"Off", {}, std::nullopt, {}},
-                      LineCase{"StandardError", {"--trace"}, "", {}},
-                      LineCase{"File", {"--trace=/tmp/t.log"}, "/tmp/t.log", {}},
-                      LineCase{"RelativeFile", {"--trace=t.log"}, "t.log", {}},
-                      LineCase{"FileNameMissing", {"--trace="}, std::nullopt, {"--trace="}},
-                      LineCase{"NearMiss", {"--tracer"}, std::nullopt, {"--tracer"}},
-                      LineCase{"LastOneCounts", {"--trace=a", "--trace"}, "", {}},
-                      LineCase{"QtsOwnOptions", {"-platform", "offscreen", "-style", "fusion"},
-                               std::nullopt, {}},
-                      LineCase{"UnknownLongOption", {"--bogus"}, std::nullopt, {"--bogus"}}),
+    ::testing::Values(
+        LineCase{"Off", {}, std::nullopt, {}}, LineCase{"StandardError", {"--trace"}, "", {}},
+        LineCase{"File", {"--trace=/tmp/t.log"}, "/tmp/t.log", {}},
+        LineCase{"RelativeFile", {"--trace=t.log"}, "t.log", {}},
+        LineCase{"FileNameMissing", {"--trace="}, std::nullopt, {"--trace="}},
+        LineCase{"NearMiss", {"--tracer"}, std::nullopt, {"--tracer"}},
+        LineCase{"LastOneCounts", {"--trace=a", "--trace"}, "", {}},
+        LineCase{"QtsOwnOptions", {"-platform", "offscreen", "-style", "fusion"}, std::nullopt, {}},
+        LineCase{"UnknownLongOption", {"--bogus"}, std::nullopt, {"--bogus"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, DescribesTheTrace) {

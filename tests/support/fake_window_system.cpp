@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "tray_tip.h"
-
 namespace motor::test {
 
 bool FakeWindowSystem::create_window(panel::PanelEvents& events) {
@@ -80,7 +78,7 @@ void FakeWindowSystem::set_tray_icon(std::span<const std::uint8_t> ico, std::str
     tray_icon = true;
     ++tray_icons_set;
     tray_image.assign(ico.begin(), ico.end());
-    tray_tip = std::string(panel::tray_tip_bytes(tip));
+    tray_tip = std::string(tip);
 }
 
 std::optional<std::string_view> FakeWindowSystem::show_tray_menu() {

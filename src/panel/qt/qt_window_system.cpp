@@ -195,6 +195,10 @@ bool QtWindowSystem::iconic() const {
     return iconic_by_window_manager(*window_).value_or(true);
 }
 
+void QtWindowSystem::select_text(Control box) {
+    if (EditBox* edit = controls() ? controls()->edit_box(box) : nullptr) edit->selectAll();
+}
+
 void QtWindowSystem::set_tip(Control c, std::string_view utf8) {
     QWidget* widget = controls() ? controls()->widget(c) : nullptr;
     if (widget)

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include "gbk_qstring.h"
-#include "tray_tip.h"
 
 namespace motor::panel {
 namespace {
@@ -76,7 +75,7 @@ Tray::~Tray() = default;
 
 void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip) {
     const QIcon picture = tray_picture(ico, theme_icon_name_);
-    const QString tip = qstring_from_gbk(tray_tip_bytes(gbk_tip));
+    const QString tip = qstring_from_gbk(gbk_tip);
     if (!icon_) {
         icon_ = std::make_unique<QSystemTrayIcon>(picture);
         connect(icon_.get(), &QSystemTrayIcon::activated, this,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "wide_text.h"
 #include "window_description.h"
@@ -30,33 +29,13 @@ std::int32_t typed_char_code(wchar_t c) {
 
 }  // namespace
 
-bool MainWindow::takes_navigation_key(const MSG& message) {
-    if (!window_ || message.message != WM_KEYDOWN) return false;
+// Every key that goes down in the window reaches the logic before the control sees it: Tab,
+// Shift+Tab and Esc are the logic's to take.
+bool MainWindow::takes_key(const MSG& message) {
+    if (!window_ || !events_ || message.message != WM_KEYDOWN) return false;
     if (message.hwnd != window_ && !name_of(message.hwnd)) return false;
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0,
-               alt = GetKeyState(VK_MENU) < 0;
-    if (message.wParam == VK_TAB && !ctrl && !alt) {
-        move_focus_in_tab_order(shift);
-        return true;
-    }
-    if (message.wParam == VK_ESCAPE && !ctrl && !shift && !alt && window_unit().style.esc_closes) {
-        PostMessageW(window_, WM_CLOSE, 0, 0);
-        return true;
-    }
-    return false;
-}
-
-// Tab runs from the last unit of the list to the first and wraps around.
-void MainWindow::move_focus_in_tab_order(bool backwards) {
-    const std::vector<Control> cycle = tab_cycle();
-    const std::optional<Control> focused = name_of(GetFocus());
-    const auto at = focused ? std::find(cycle.begin(), cycle.end(), *focused) : cycle.end();
-    std::size_t next = backwards ? cycle.size() - 1 : 0;
-    if (at != cycle.end()) {
-        const auto i = static_cast<std::size_t>(at - cycle.begin());
-        next = backwards ? (i + cycle.size() - 1) % cycle.size() : (i + 1) % cycle.size();
-    }
-    set_focus(cycle[next]);
+    return events_->on_key_pressed(name_of(GetFocus()), static_cast<std::int32_t>(message.wParam),
+                                   modifier_state());
 }
 
 std::optional<Control> MainWindow::name_of(HWND hwnd) const {
@@ -70,28 +49,25 @@ void MainWindow::set_focus(Control c) {
     if (control(c)) SetFocus(control(c));
 }
 
-// The window passes the focus on at once: to the control that had it when the window was
-// deactivated, else to the first control in Tab order.
-void MainWindow::on_focus_in() {
-    HWND target =
-        remembered_focus_ && IsChild(window_, remembered_focus_) ? remembered_focus_ : nullptr;
-    remembered_focus_ = nullptr;
-    if (!target) target = control(tab_cycle().front());
-    SetFocus(target);
+void MainWindow::select_text(Control box) {
+    if (control(box)) SendMessageW(control(box), EM_SETSEL, 0, -1);
 }
 
-// A typed character that the box's input rule discards never reaches the box (false); one
-// that the rule replaces reaches it replaced.
+// The window itself has the keyboard focus (activated, or restored from the taskbar or the
+// tray): the logic passes it on to a control.
+void MainWindow::on_focus_in() {
+    if (events_) events_->on_window_focused();
+}
+
+// A typed character that the logic discards never reaches the box (false); one that it
+// replaces reaches it replaced.
 bool MainWindow::on_char(Control name, WPARAM& w) {
-    const Unit& unit = unit_of(name);
-    if (unit.kind != UnitKind::edit_box || !events_) return true;
-    if (!has_event(unit.events, Event::char_input) && unit.input_mode != InputMode::byte) {
-        return true;
-    }
+    if (unit_of(name).kind != UnitKind::edit_box || !events_) return true;
     const std::int32_t code = typed_char_code(static_cast<wchar_t>(w));
     const std::int32_t kept = events_->on_char_typed(name, code);
     if (kept == 0) return false;
     if (kept != code) w = static_cast<WPARAM>(kept);
     return true;
 }
+
 }  // namespace motor::panel::win32

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <string>
 
@@ -192,6 +193,7 @@ bool MainWindow::build_frame() {
                                    outer.left, outer.top, outer.right - outer.left,
                                    outer.bottom - outer.top, nullptr, menu_bar_, instance_, this);
     if (!created) return false;
+    ImmAssociateContext(window_, nullptr);
     RECT rect{};
     GetWindowRect(window_, &rect);
     if (rect.right - rect.left != outer_size_.cx || rect.bottom - rect.top != outer_size_.cy) {
@@ -244,6 +246,9 @@ HWND MainWindow::create_control(Control name) {
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(name))),
                                 instance_, nullptr);
     if (!hwnd) return nullptr;
+    // No input method: the controls take letters as keys and digits as digits, never a
+    // composition.
+    ImmAssociateContext(hwnd, nullptr);
     SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     controls_[static_cast<std::size_t>(name)] = hwnd;
     HFONT font = control_font_;

@@ -45,6 +45,7 @@ class MainWindow final : public WindowSystem {
     void set_timer_period(Control c, std::int32_t ms) override;
     void set_focus(Control c) override;
     void process_pending_events() override;
+    void select_text(Control box) override;
 
     // The window system.
     bool create_window(PanelEvents& events) override;
@@ -80,9 +81,8 @@ class MainWindow final : public WindowSystem {
     LRESULT on_control_colour(HWND control, HDC dc);
     bool on_char(Control name, WPARAM& w);
     void on_focus_in();
-    void move_focus_in_tab_order(bool backwards);
-    // Tab, Shift+Tab and Esc, before a control sees them. True when the message was taken.
-    bool takes_navigation_key(const MSG& message);
+    // A key going down, before a control sees it. True when the logic took it.
+    bool takes_key(const MSG& message);
     void dispatch(MSG& message);
     void drop_posted_events();
     std::optional<Control> name_of(HWND control) const;
@@ -104,8 +104,6 @@ class MainWindow final : public WindowSystem {
     std::array<Colour, control_count> backgrounds_{};
     std::array<HBRUSH, control_count> background_brushes_{};
     std::array<std::int32_t, control_count> timer_periods_{};
-    HWND remembered_focus_ = nullptr;
-    bool activated_once_ = false;
     std::unique_ptr<Tray> tray_;
 };
 

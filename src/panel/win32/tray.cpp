@@ -11,18 +11,6 @@ namespace motor::panel::win32 {
 namespace {
 
 constexpr UINT tray_icon_id = 1;
-constexpr std::size_t tip_limit = 62;
-
-// The first bytes of a GBK text up to the limit, never half a double-byte character.
-std::string_view gbk_prefix(std::string_view gbk, std::size_t limit) {
-    std::size_t end = 0;
-    while (end < gbk.size()) {
-        const std::size_t length = static_cast<unsigned char>(gbk[end]) >= 0x80 ? 2 : 1;
-        if (end + length > limit || end + length > gbk.size()) break;
-        end += length;
-    }
-    return gbk.substr(0, end);
-}
 
 std::uint32_t little_endian_32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -55,7 +43,7 @@ void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
     data.uCallbackMessage = callback_message_;
     data.hIcon = icon_;
-    const std::wstring tip = wide_from_gbk(gbk_prefix(gbk_tip, tip_limit));
+    const std::wstring tip = wide_from_gbk(gbk_tip);
     const std::size_t length = std::min(tip.size(), std::size(data.szTip) - 1);
     std::copy_n(tip.begin(), length, data.szTip);
     data_ = data;

@@ -25,8 +25,8 @@ class Tray {
     Tray(const Tray&) = delete;
     Tray& operator=(const Tray&) = delete;
 
-    // Adds the icon, or replaces the picture and tip of the one that is up. At most 62 bytes of
-    // the tip are used, never half a double-byte character.
+    // Adds the icon, or replaces the picture and tip of the one that is up. The tip is used as it
+    // is given, up to what the notification area holds.
     void set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip);
     // Removes the icon; nothing when there is none.
     void remove_tray_icon();

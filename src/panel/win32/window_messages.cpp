@@ -27,7 +27,7 @@ void MainWindow::post(std::function<void()> event) {
 }
 
 void MainWindow::dispatch(MSG& message) {
-    if (takes_navigation_key(message)) return;
+    if (takes_key(message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }
@@ -90,12 +90,7 @@ LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
             if (events_) events_->on_size_change();
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(w) == WA_INACTIVE) {
-                if (HWND focused = GetFocus(); name_of(focused)) remembered_focus_ = focused;
-            } else if (!activated_once_) {
-                activated_once_ = true;
-                if (events_) events_->on_first_activation();
-            }
+            if (events_) events_->on_activation(LOWORD(w) != WA_INACTIVE, name_of(GetFocus()));
             break;
         case WM_SETFOCUS:
             on_focus_in();
@@ -150,8 +145,9 @@ void MainWindow::on_command(WPARAM w, LPARAM l) {
         return;
     }
     if (HIWORD(w) != BN_CLICKED) return;
-    const std::optional<Control> name = name_of(reinterpret_cast<HWND>(l));
-    if (name && has_event(unit_of(*name).events, Event::click)) events_->on_click(*name);
+    if (const std::optional<Control> name = name_of(reinterpret_cast<HWND>(l))) {
+        events_->on_click(*name);
+    }
 }
 
 LRESULT CALLBACK MainWindow::control_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
@@ -163,11 +159,10 @@ LRESULT CALLBACK MainWindow::control_proc(HWND hwnd, UINT message, WPARAM w, LPA
 
 LRESULT MainWindow::on_control_message(Control name, HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     const WNDPROC original = control_procs_[static_cast<std::size_t>(name)];
-    const Unit& unit = unit_of(name);
     switch (message) {
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            if (has_event(unit.events, Event::key_release) && events_) {
+            if (events_) {
                 const LRESULT result = CallWindowProcW(original, hwnd, message, w, l);
                 events_->on_key_released(name, static_cast<std::int32_t>(w), modifier_state());
                 return result;
@@ -178,12 +173,10 @@ LRESULT MainWindow::on_control_message(Control name, HWND hwnd, UINT message, WP
             break;
         case WM_LBUTTONDOWN:
             // COM- and COM+ act as the button goes down; the button's own press goes on.
-            if (has_event(unit.events, Event::left_press) && events_) events_->on_left_press(name);
+            if (events_) events_->on_left_press(name);
             break;
         case WM_KILLFOCUS:
-            if (unit.kind == UnitKind::edit_box &&
-                (has_event(unit.events, Event::focus_loss) || unit.input_mode == InputMode::byte) &&
-                events_) {
+            if (unit_of(name).kind == UnitKind::edit_box && events_) {
                 const LRESULT result = CallWindowProcW(original, hwnd, message, w, l);
                 events_->on_focus_lost(name);
                 return result;
