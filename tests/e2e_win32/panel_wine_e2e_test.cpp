@@ -162,7 +162,8 @@ class VisualStyles {
     VisualStyles& operator=(const VisualStyles&) = delete;
 
   private:
-    static constexpr const char* key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager)";
+    static constexpr const char* key =
+        R"(HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager)";
     static void set(const char* name, const char* value) {
         run({"wine", "reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", value, "/f"});
     }
@@ -183,8 +184,8 @@ CaptionCheck check_captions() {
     CaptionCheck check;
     std::istringstream in(r.out);
     in >> check.dpi >> check.client_width >> check.client_height;
-    for (CaptionRoom c; in >> c.id >> c.room_width >> c.room_height >> c.need_width >>
-                        c.need_height;) {
+    for (CaptionRoom c;
+         in >> c.id >> c.room_width >> c.room_height >> c.need_width >> c.need_height;) {
         check.captions.push_back(c);
     }
     return check;
@@ -508,7 +509,8 @@ TEST_F(PanelUnderWine, InstalledSilentlyItStartsAndTheUninstallerRemovesIt) {
         session_->drive_c() / (x86 ? "Program Files (x86)" : "Program Files") / "motor-panel";
     const fs::path all_users = session_->drive_c() / "ProgramData" / "Microsoft" / "Windows";
     const fs::path start_menu = all_users / "Start Menu" / "Programs" / "Motor Panel.lnk";
-    const fs::path desktop = session_->drive_c() / "users" / "Public" / "Desktop" / "Motor Panel.lnk";
+    const fs::path desktop =
+        session_->drive_c() / "users" / "Public" / "Desktop" / "Motor Panel.lnk";
     const auto install = [] {
         return run({"wine", from_environment("MOTOR_PANEL_SETUP").string(), "/S"}).exit_code;
     };

@@ -31,6 +31,7 @@ int system_dpi();
 // The outer size of a window with this frame (style, extended style, with or without a menu bar)
 // whose outer size at 96 DPI is `outer_96`: its client area at 96 DPI scaled, plus the frame
 // at the given DPI as the window system measures it. Exactly `outer_96` at 96 DPI.
-SIZE scaled_outer_size(SIZE outer_96, DWORD style, DWORD ex_style, bool menu, const DpiScale& scale);
+SIZE scaled_outer_size(SIZE outer_96, DWORD style, DWORD ex_style, bool menu,
+                       const DpiScale& scale);
 
 }  // namespace motor::panel::win32

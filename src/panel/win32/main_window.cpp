@@ -186,8 +186,8 @@ bool MainWindow::build_frame() {
     if (unit.style.maximise_box) style |= WS_MAXIMIZEBOX;
     if (!unit.style.fixed_frame) style |= WS_THICKFRAME;
     scale_ = DpiScale(system_dpi());
-    outer_size_ = scaled_outer_size({unit.geometry.width, unit.geometry.height}, style, 0, true,
-                                    scale_);
+    outer_size_ =
+        scaled_outer_size({unit.geometry.width, unit.geometry.height}, style, 0, true, scale_);
     const RECT outer = centred_outer_rect(outer_size_);
     HWND created = CreateWindowExW(0, window_class, wide_from_utf8(unit.caption).c_str(), style,
                                    outer.left, outer.top, outer.right - outer.left,

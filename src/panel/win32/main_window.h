@@ -92,7 +92,7 @@ class MainWindow final : public WindowSystem {
     PanelEvents* events_ = nullptr;
     HWND window_ = nullptr;
     DpiScale scale_{96};
-    SIZE outer_size_{};  // at the system DPI
+    SIZE outer_size_{};         // at the system DPI
     UINT taskbar_created_ = 0;  // the message a new taskbar broadcasts
     HMENU menu_bar_ = nullptr;
     HFONT control_font_ = nullptr;
