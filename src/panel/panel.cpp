@@ -195,11 +195,16 @@ void Panel::hide_to_tray() {
 void Panel::show_port_details() {
     const std::string com = gbk_to_utf8(selection_.port_text);
     const std::string device = port_.device_path();
-    const PortHints hints = port_hints(port_.com_number(), device, port_.failure().kind);
+    const PortHints hints = port_hints(port_.com_number(), com, device, port_.failure().kind);
     window_.set_tip(Control::标签_端口选择,
                     port_status_tip(com, device, port_.failure(), hints.link_command));
-    window_.set_tip(Control::标签_COM, com_label_tip(com, device, hints.stable_name));
-    if (port_trace_) port_trace_->note(port_trace_text(com, device, port_.failure()));
+    window_.set_tip(Control::标签_COM, hints.com_tip.empty()
+                                           ? com_label_tip(com, device, hints.stable_name)
+                                           : hints.com_tip);
+    if (port_trace_) {
+        port_trace_->note(
+            port_trace_text(com, device, port_.failure(), port_.last_start_duration()));
+    }
 }
 
 void Panel::exit_program() {
