@@ -83,7 +83,7 @@ class WineSession {
 class Panel : public PanelWindow {
   public:
     Panel(XSession& x, const TemporaryDirectory& dir, std::optional<std::string> saved,
-          const fs::path& installed = {})
+          const fs::path& installed = {}, const std::vector<std::string>& program_options = {})
         : PanelWindow(x, "motor-panel.exe"),
           program_dir_(installed.empty() ? dir.path() / "program" : installed) {
         if (installed.empty()) {
@@ -95,10 +95,12 @@ class Panel : public PanelWindow {
         // The tray host lets go of an earlier run's icon a little after that run has ended;
         // until then a new icon docks beside it.
         wait_until([&] { return !x_.tray_icon(0ms); }, 10s);
-        SpawnOptions options;
-        options.cwd = dir.path();
-        options.stderr_file = errors_file_ = dir.path() / "stderr.txt";
-        process_ = spawn({"wine", (program_dir_ / "motor-panel.exe").string()}, options);
+        SpawnOptions spawn_options;
+        spawn_options.cwd = dir.path();
+        spawn_options.stderr_file = errors_file_ = dir.path() / "stderr.txt";
+        std::vector<std::string> command = {"wine", (program_dir_ / "motor-panel.exe").string()};
+        command.insert(command.end(), program_options.begin(), program_options.end());
+        process_ = spawn(command, spawn_options);
         const auto id = x_.find_window(title, 60s);
         if (id) attach(*id);  // keys activate the window themselves
     }
@@ -300,6 +302,144 @@ TEST_F(PanelUnderWine, TabAndShiftTabMoveTheFocusFromTheLastUnitToTheFirst) {
     x().key(panel.window(), "Tab");
     EXPECT_EQ(focused_control(), 29);
 
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+}
+
+// The text of a control as the program shows it (digits only here).
+std::string control_text(int control) {
+    const RunResult r = run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(),
+                             "--text", std::to_string(100 + control), title});
+    std::string text = r.exit_code == 0 ? r.out : "?";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// Control values used below.
+constexpr int 按钮_读当前位置_id = 15, 编辑框_目标位置_id = 18, 按钮_通读地址_id = 9;
+// READ_POSITION to the address the window starts with, 010203, with the value 50.
+const Bytes read_position = {0x03, 0x02, 0x01, 0x00, 0x32, 0x38};
+
+// The keypad's keys are digits and signs to the key map, never letters: typed on a button they
+// send nothing, NumLock on or off, and the focus stays where it was.
+TEST_F(PanelUnderWine, KeypadKeysOnAButtonSendNothing) {
+    PtyLink line(com_number, lines());
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    ASSERT_TRUE(panel.wait_for_status(false));
+    ASSERT_TRUE(takes_keys(panel));
+    ASSERT_TRUE(wait_until([] { return focused_control() == 按钮_通读地址_id; }, 5s));
+    const char* keys[] = {"KP_0", "KP_1", "KP_2", "KP_3",        "KP_4",       "KP_5",     "KP_6",
+                          "KP_7", "KP_8", "KP_9", "KP_Subtract", "KP_Decimal", "KP_Divide"};
+    for (int numlock = 0; numlock < 2; ++numlock) {
+        for (const char* key : keys) x().key(panel.window(), key);
+        EXPECT_EQ(focused_control(), 按钮_通读地址_id) << "NumLock pass " << numlock;
+        x().key(panel.window(), "Num_Lock");
+    }
+    EXPECT_TRUE(line.read_for(1s).empty());
+    // The keys were delivered: a letter after them still sends.
+    x().key(panel.window(), "d");
+    EXPECT_EQ(line.read(6), read_position);
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+}
+
+// Tab into a box selects its text, so that typing replaces it.
+TEST_F(PanelUnderWine, TabIntoThePositionBoxAndTypingReplacesItsText) {
+    PtyLink line(com_number, lines());
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    ASSERT_TRUE(panel.wait_for_status(false));
+    ASSERT_TRUE(takes_keys(panel));
+    ASSERT_TRUE(wait_until([] { return focused_control() == 按钮_通读地址_id; }, 5s));
+    EXPECT_EQ(control_text(编辑框_目标位置_id), "50");
+    for (int i = 0; i < 5; ++i) x().key(panel.window(), "shift+Tab");
+    ASSERT_EQ(focused_control(), 编辑框_目标位置_id);
+    for (const char* key : {"2", "0", "0"}) x().key(panel.window(), key);
+    x().key(panel.window(), "Tab");
+    EXPECT_EQ(focused_control(), 按钮_读当前位置_id);
+    x().key(panel.window(), "s");
+    const Bytes frame = line.read(6);
+    ASSERT_EQ(frame.size(), 6u);
+    EXPECT_EQ(frame[4], 0xC8);
+    EXPECT_EQ(control_text(编辑框_目标位置_id), "200");
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+}
+
+// Letters go to the command buttons and hex digits to the address box, whatever input method
+// the system has: none is attached to the window or any of its controls.
+TEST_F(PanelUnderWine, NoControlHasAnInputContext) {
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    const RunResult r = run(
+        {"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--input-contexts", title});
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(std::stoi(r.out), 0) << r.out;
+    EXPECT_EQ(probe("--close"), 0);
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+}
+
+// Brought back from the tray, by a click or by the menu, the window gives the keyboard to the
+// control that had it: D sends at once.
+TEST_F(PanelUnderWine, ARestoredWindowGivesTheFocusBackToItsControl) {
+    PtyLink line(com_number, lines());
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    ASSERT_TRUE(panel.wait_for_status(false));
+    ASSERT_TRUE(x().tray_icon(20s).has_value()) << "the tray icon is not up";
+    ASSERT_TRUE(takes_keys(panel));
+    ASSERT_TRUE(wait_until([] { return focused_control() == 按钮_通读地址_id; }, 5s));
+
+    run({"xdotool", "windowminimize", "--sync", panel.window()});
+    ASSERT_TRUE(settles(panel, "hidden", [&] { return x().withdrawn(panel.window()); }));
+    EXPECT_EQ(probe("--tray-left"), 0);
+    ASSERT_TRUE(settles(panel, "shown", [&] { return x().shown_normal(panel.window()); }));
+    ASSERT_TRUE(takes_keys(panel));
+    EXPECT_TRUE(wait_until([] { return focused_control() == 按钮_通读地址_id; }, 5s))
+        << "focus on " << focused_control();
+    x().key(panel.window(), "d");
+    EXPECT_EQ(line.read(6), read_position);
+
+    // 窗口最小化, then 显示窗口, from the tray's menu: the focus is on 按钮_读当前位置 now.
+    const auto choose = [&](int item) {
+        run({"xdotool", "mousemove", "--sync", "600", "500"});
+        EXPECT_EQ(probe("--tray-right"), 0);
+        const Rect menu = panel.wait_for_popup();
+        ASSERT_GT(menu.height, 0) << "no popup menu";
+        const auto [ix, iy] = item_centre(menu, item);
+        x().click(ix, iy);
+    };
+    choose(2);
+    ASSERT_TRUE(settles(panel, "hidden", [&] { return x().withdrawn(panel.window()); }));
+    choose(1);
+    ASSERT_TRUE(settles(panel, "shown", [&] { return x().shown_normal(panel.window()); }));
+    ASSERT_TRUE(takes_keys(panel));
+    EXPECT_TRUE(wait_until([] { return focused_control() == 按钮_读当前位置_id; }, 5s))
+        << "focus on " << focused_control();
+    x().key(panel.window(), "d");
+    EXPECT_EQ(line.read(6), read_position);
+
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+}
+
+// --trace=FILE appends a line for the frame sent and one for the reply.
+TEST_F(PanelUnderWine, TraceToAFileHoldsTheFrameAndTheReply) {
+    PtyLink line(com_number, lines());
+    Panel panel(x(), dir_, "41", {}, {"--trace=trace.txt"});
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    ASSERT_TRUE(panel.wait_for_status(false));
+    ASSERT_TRUE(takes_keys(panel));
+    x().key(panel.window(), "a");
+    EXPECT_EQ(line.read(6), (Bytes{0x00, 0x00, 0x00, 0x20, 0x32, 0x52}));
+    line.write({0x0A, 0x00, 0xFF, 0x20, 0xC8, 0xF1});
+    const fs::path trace = dir_.path() / "trace.txt";
+    const auto has = [&](const char* text) {
+        return read_text(trace).find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(wait_until([&] { return has("RX 0A 00 FF 20 C8 F1"); }, 10s)) << read_text(trace);
+    EXPECT_TRUE(has("TX 00 00 00 20 32 52")) << read_text(trace);
     x().key(panel.window(), "Escape");
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
 }

@@ -54,9 +54,30 @@ void MainWindow::select_text(Control box) {
 }
 
 // The window itself has the keyboard focus (activated, or restored from the taskbar or the
-// tray): the logic passes it on to a control.
-void MainWindow::on_focus_in() {
-    if (events_) events_->on_window_focused();
+// tray): the logic passes it on to a control. A minimised window takes the focus from its
+// control and keeps it (keys reach the icon): for the keyboard that is a deactivation, and the
+// control had the focus.
+void MainWindow::on_focus_in(HWND previous) {
+    if (!events_) return;
+    if (IsIconic(window_)) {
+        events_->on_activation(false, name_of(previous));
+        return;
+    }
+    events_->on_window_focused();
+}
+
+// Restoring a minimised window leaves the keyboard focus on the window itself, where it was
+// while the window was an icon: it takes the focus again, once the restore is over, and so
+// passes it on.
+void MainWindow::on_restored() {
+    post([this] {
+        if (!window_ || GetActiveWindow() != window_ || name_of(GetFocus())) return;
+        if (GetFocus() == window_) {
+            on_focus_in(nullptr);
+        } else {
+            SetFocus(window_);  // its WM_SETFOCUS passes it on
+        }
+    });
 }
 
 // A typed character that the logic discards never reaches the box (false); one that it

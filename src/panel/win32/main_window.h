@@ -80,7 +80,8 @@ class MainWindow final : public WindowSystem {
     void on_tray_notification(UINT mouse_message);
     LRESULT on_control_colour(HWND control, HDC dc);
     bool on_char(Control name, WPARAM& w);
-    void on_focus_in();
+    void on_focus_in(HWND previous);
+    void on_restored();
     // A key going down, before a control sees it. True when the logic took it.
     bool takes_key(const MSG& message);
     void dispatch(MSG& message);

@@ -88,12 +88,15 @@ LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case WM_SIZE:
             if (events_) events_->on_size_change();
+            if (window_ && (w == SIZE_RESTORED || w == SIZE_MAXIMIZED)) on_restored();
             return 0;
         case WM_ACTIVATE:
             if (events_) events_->on_activation(LOWORD(w) != WA_INACTIVE, name_of(GetFocus()));
+            // The default takes the focus from the control that has it, to the window itself.
+            if (LOWORD(w) != WA_INACTIVE && name_of(GetFocus())) return 0;
             break;
         case WM_SETFOCUS:
-            on_focus_in();
+            on_focus_in(reinterpret_cast<HWND>(w));
             return 0;
         case WM_CLOSE:
             // Every close request ends the program: the logic destroys the window.
