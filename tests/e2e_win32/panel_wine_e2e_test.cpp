@@ -306,7 +306,7 @@ TEST_F(PanelUnderWine, TabAndShiftTabMoveTheFocusFromTheLastUnitToTheFirst) {
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
 }
 
-// The text of a control as the program shows it (digits only here).
+// The text of a control as the program shows it, UTF-8; "?" when the probe cannot read it.
 std::string control_text(int control) {
     const RunResult r = run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(),
                              "--text", std::to_string(100 + control), title});
@@ -370,14 +370,9 @@ TEST_F(PanelUnderWine, TabIntoThePositionBoxAndTypingReplacesItsText) {
 // Letters go to the command buttons and hex digits to the address box, whatever input method
 // the system has: none is attached to the window or any of its controls.
 TEST_F(PanelUnderWine, NoControlHasAnInputContext) {
-    Panel panel(x(), dir_, "41");
-    ASSERT_TRUE(panel.up()) << panel.errors();
-    const RunResult r = run(
-        {"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--input-contexts", title});
-    ASSERT_EQ(r.exit_code, 0);
+    const RunResult r = run({"wine", from_environment("MOTOR_PANEL_INPUT_CONTEXT_PROBE").string()});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
     EXPECT_EQ(std::stoi(r.out), 0) << r.out;
-    EXPECT_EQ(probe("--close"), 0);
-    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
 }
 
 // Brought back from the tray, by a click or by the menu, the window gives the keyboard to the
@@ -461,13 +456,9 @@ TEST_F(PanelUnderWine, ComPlusPressedWithTheMouseTriesTheNextPort) {
     EXPECT_EQ(read_text(panel.saved_file()), "42");
 }
 
-// The caption of 标签_端口选择 (control id 100 + 24) as the program has it.
+// The caption of 标签_端口选择 (control value 24) as the program has it.
 std::string status_text() {
-    std::string text =
-        run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--text", "124", title})
-            .out;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
+    return control_text(24);
 }
 
 bool status_becomes(const std::string& wanted) {

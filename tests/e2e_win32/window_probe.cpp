@@ -8,9 +8,6 @@
 //   window_probe --foreground TITLE 1 when the window is Windows' foreground window (the one
 //                                   keys go to), else 0
 //   window_probe --close TITLE      posts a close request, as the close box does
-//   window_probe --input-contexts TITLE
-//                                   how many of the window and its controls have an input
-//                                   method's context attached (0 when none has)
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
 //                                   program's callback message, WM_APP + 2, for icon 1
@@ -27,7 +24,6 @@
 // Exit code 1 when no window has that title.
 #include <windows.h>
 
-#include <imm.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -96,14 +92,6 @@ BOOL CALLBACK find_shown_tooltip(HWND window, LPARAM l) {
 
 }  // namespace
 
-BOOL CALLBACK count_input_context(HWND hwnd, LPARAM count) {
-    if (HIMC context = ImmGetContext(hwnd)) {
-        ++*reinterpret_cast<int*>(count);
-        ImmReleaseContext(hwnd, context);
-    }
-    return TRUE;
-}
-
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2 || argc > 4) return 2;
     HWND window = FindWindowW(nullptr, argv[argc - 1]);
@@ -111,13 +99,6 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 4) {
         if (std::wcscmp(argv[1], L"--text") != 0) return 2;
         return print_text(GetDlgItem(window, static_cast<int>(std::wcstol(argv[2], nullptr, 10))));
-    }
-    if (argc == 3 && std::wcscmp(argv[1], L"--input-contexts") == 0) {
-        int count = 0;
-        count_input_context(window, reinterpret_cast<LPARAM>(&count));
-        EnumChildWindows(window, count_input_context, reinterpret_cast<LPARAM>(&count));
-        std::printf("%d\n", count);
-        return 0;
     }
     if (argc == 3) {
         const wchar_t* action = argv[1];
