@@ -147,10 +147,10 @@ void MainWindow::on_command(WPARAM w, LPARAM l) {
         }
         return;
     }
+    // A label's STN_CLICKED (it takes the mouse, for its tooltip) has BN_CLICKED's code.
     if (HIWORD(w) != BN_CLICKED) return;
-    if (const std::optional<Control> name = name_of(reinterpret_cast<HWND>(l))) {
-        events_->on_click(*name);
-    }
+    const std::optional<Control> name = name_of(reinterpret_cast<HWND>(l));
+    if (name && unit_of(*name).kind == UnitKind::button) events_->on_click(*name);
 }
 
 LRESULT CALLBACK MainWindow::control_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
