@@ -8,9 +8,13 @@
 // one line per control with a caption: the room the control gives its caption and what the
 // caption takes. A push button breaks a wide caption into lines, so its need is the wrapped
 // text's. The first line is "dpi client_width client_height" of the window.
+//
+//   caption_check --moved-to DPI   the same, after the window was told it moved to a display
+//                                  of that DPI (WM_DPICHANGED, as Windows 10 and 11 send it)
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -92,7 +96,7 @@ BOOL CALLBACK print_caption(HWND control, LPARAM) {
 
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     motor::panel::win32::MainWindow window(GetModuleHandleW(nullptr));
     NoPanel panel;
     if (!window.create_window(panel)) return 1;
@@ -105,10 +109,18 @@ int wmain() {
     window.set_text(Control::编辑框_目标位置, "255");
 
     HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (argc == 3 && std::wcscmp(argv[1], L"--moved-to") == 0) {
+        dpi = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+        RECT suggested{};
+        GetWindowRect(window.handle(), &suggested);
+        SendMessageW(window.handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+    }
     RECT client{};
     GetClientRect(window.handle(), &client);
-    std::printf("%d %ld %ld\n", GetDeviceCaps(screen, LOGPIXELSY), client.right, client.bottom);
-    ReleaseDC(nullptr, screen);
+    std::printf("%d %ld %ld\n", dpi, client.right, client.bottom);
     EnumChildWindows(window.handle(), print_caption, 0);
     std::fflush(stdout);
     window.destroy_window();

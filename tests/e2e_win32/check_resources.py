@@ -4,7 +4,8 @@
 check_resources.py WRESTOOL PROGRAM.exe VERSION ARCH (x64 or x86) fails unless:
 - the program file is for ARCH;
 - its manifest asks for common controls 6, runs asInvoker, names Windows 7 to 11 and declares
-  DPI awareness, for this architecture;
+  DPI awareness (per monitor where Windows offers version 2, else the system DPI), for this
+  architecture;
 - its version resource carries VERSION, as numbers and as texts, with a Chinese and an English
   string table;
 - its application icon holds images of 16, 24, 32, 48 and 256 pixels.
@@ -64,7 +65,10 @@ def check_manifest(xml, arch):
     systems = {e.get("Id", "").lower() for e in named("supportedOS")}
     check(WINDOWS_7_TO_11 <= systems, "supportedOS Windows 7, 8, 8.1, 10 and 11")
     aware = [(e.text or "").strip().lower() for e in named("dpiAware")]
-    check(bool(aware) and aware[0].startswith("true"), f"DPI aware ({aware})")
+    check(aware == ["true"], f"DPI aware, system DPI before Windows 10 ({aware})")
+    awareness = [(e.text or "").replace(" ", "").lower() for e in named("dpiAwareness")]
+    check(awareness == ["permonitorv2,system"],
+          f"each display's DPI from Windows 10 1703, else the system's ({awareness})")
 
 
 def version_blocks(data, at=0):

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -184,8 +185,11 @@ struct CaptionCheck {
     std::vector<CaptionRoom> captions;
 };
 
-CaptionCheck check_captions() {
-    const RunResult r = run({"wine", from_environment("MOTOR_PANEL_CAPTION_CHECK").string()});
+CaptionCheck check_captions(std::optional<int> moved_to_dpi = std::nullopt) {
+    std::vector<std::string> command = {"wine",
+                                        from_environment("MOTOR_PANEL_CAPTION_CHECK").string()};
+    if (moved_to_dpi) command.insert(command.end(), {"--moved-to", std::to_string(*moved_to_dpi)});
+    const RunResult r = run(command);
     CaptionCheck check;
     std::istringstream in(r.out);
     in >> check.dpi >> check.client_width >> check.client_height;
@@ -595,8 +599,17 @@ TEST_F(PanelUnderWine, AHiddenWindowEndsOnACloseRequest) {
     EXPECT_FALSE(x().viewable(panel.window()));
 }
 
+void expect_captions_fit(const CaptionCheck& check) {
+    EXPECT_GE(check.captions.size(), 25U);  // buttons, labels, boxes and the group box titles
+    for (const CaptionRoom& c : check.captions) {
+        EXPECT_LE(c.need_width, c.room_width) << "control " << c.id;
+        EXPECT_LE(c.need_height, c.room_height) << "control " << c.id;
+    }
+}
+
 // At 100, 125, 150 and 200 % the window, its controls and its fonts grow together: every caption
-// fits its control in the control's own font, and the client area is the one of 96 DPI scaled.
+// fits its control in the control's own font, and the client area is the one of 96 DPI scaled;
+// so too when the window moves to a display of another DPI.
 // At 125 and 150 % the program's window measures 473 x 470 scaled, its frame as Wine draws it
 // at that DPI (thin borders that do not grow), and it stands centred.
 TEST_F(PanelUnderWine, AtEveryDisplayScalingTheCaptionsFitAndTheWindowGrowsWithThem) {
@@ -606,11 +619,7 @@ TEST_F(PanelUnderWine, AtEveryDisplayScalingTheCaptionsFitAndTheWindowGrowsWithT
         DisplayScaling scaling(dpi);
         const CaptionCheck check = check_captions();
         ASSERT_EQ(check.dpi, dpi);
-        EXPECT_GE(check.captions.size(), 25U);  // buttons, labels, boxes and the group box titles
-        for (const CaptionRoom& c : check.captions) {
-            EXPECT_LE(c.need_width, c.room_width) << "control " << c.id;
-            EXPECT_LE(c.need_height, c.room_height) << "control " << c.id;
-        }
+        expect_captions_fit(check);
         if (dpi == 96) {
             client_width_96 = check.client_width;
             client_height_96 = check.client_height;
@@ -639,6 +648,17 @@ TEST_F(PanelUnderWine, AtEveryDisplayScalingTheCaptionsFitAndTheWindowGrowsWithT
         ASSERT_TRUE(takes_keys(panel));
         x().key(panel.window(), "Escape");
         EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+    }
+
+    // Moved to a display of another DPI (as Windows 10 and 11 tell it), the window lays itself
+    // out again. Wine keeps the frame at the system DPI, where Windows would scale the caption
+    // and the menu bar too, so only the client area's width is exact here.
+    for (const int dpi : {120, 144, 192}) {
+        SCOPED_TRACE(::testing::Message() << "moved to " << dpi << " DPI");
+        const CaptionCheck check = check_captions(dpi);
+        ASSERT_EQ(check.dpi, dpi);
+        expect_captions_fit(check);
+        EXPECT_NEAR(check.client_width, client_width_96 * dpi / 96.0, 1.0);
     }
 }
 

@@ -6,13 +6,17 @@ namespace {
 // Windows 10 (1607) measures a frame for any DPI; older systems only for the system DPI. Looked
 // up at run time: the program starts on Windows 7.
 using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+using DpiForWindow = UINT(WINAPI*)(HWND);
+
+template <typename Function>
+Function user32_function(const char* name) {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const FARPROC found = user32 ? GetProcAddress(user32, name) : nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
+}
 
 AdjustForDpi adjust_for_dpi() {
-    static const AdjustForDpi function = [] {
-        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-        const FARPROC found = user32 ? GetProcAddress(user32, "AdjustWindowRectExForDpi") : nullptr;
-        return reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(found));
-    }();
+    static const auto function = user32_function<AdjustForDpi>("AdjustWindowRectExForDpi");
     return function;
 }
 
@@ -42,6 +46,12 @@ int system_dpi() {
         return read > 0 ? read : 96;
     }();
     return dpi;
+}
+
+int window_dpi(HWND window) {
+    static const auto dpi_for_window = user32_function<DpiForWindow>("GetDpiForWindow");
+    const UINT dpi = dpi_for_window && window ? dpi_for_window(window) : 0;
+    return dpi > 0 ? static_cast<int>(dpi) : system_dpi();
 }
 
 SIZE scaled_outer_size(SIZE outer_96, DWORD style, DWORD ex_style, bool menu,

@@ -28,6 +28,10 @@ class DpiScale {
 // The system DPI (the primary display's when the program started; 96 when unreadable).
 int system_dpi();
 
+// The DPI of the display the window is on (Windows 10 1607 on, for a program aware of each
+// display's DPI); the system DPI where Windows does not tell.
+int window_dpi(HWND window);
+
 // The outer size of a window with this frame (style, extended style, with or without a menu bar)
 // whose outer size at 96 DPI is `outer_96`: its client area at 96 DPI scaled, plus the frame
 // at the given DPI as the window system measures it. Exactly `outer_96` at 96 DPI.

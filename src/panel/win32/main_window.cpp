@@ -61,15 +61,17 @@ ControlClass control_class(const Unit& unit) {
     }
 }
 
-// The font for controls: the system's message font (already at the system DPI for a program
-// that declares itself DPI aware), in a face that holds the Chinese captions (Windows' CJK UI
-// face; elsewhere the font mapper picks one for the GB2312 character set).
+// The font for controls: the system's message font (at the system DPI for a program that
+// declares itself DPI aware, and scaled from there to the window's display), in a face that holds
+// the Chinese captions (Windows' CJK UI face; elsewhere the font mapper picks one for the GB2312
+// character set).
 LOGFONTW control_font_description(const DpiScale& scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     LOGFONTW font{};
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        font = metrics.lfMessageFont;
+        font = metrics.lfMessageFont;  // at the system DPI; the window's display may differ
+        font.lfHeight = MulDiv(font.lfHeight, scale.dpi(), system_dpi());
     } else {
         font.lfHeight = -scale(12);
         font.lfWeight = FW_NORMAL;
@@ -185,15 +187,23 @@ bool MainWindow::build_frame() {
     if (unit.style.minimise_box) style |= WS_MINIMIZEBOX;
     if (unit.style.maximise_box) style |= WS_MAXIMIZEBOX;
     if (!unit.style.fixed_frame) style |= WS_THICKFRAME;
+    frame_style_ = style;
     scale_ = DpiScale(system_dpi());
-    outer_size_ =
-        scaled_outer_size({unit.geometry.width, unit.geometry.height}, style, 0, true, scale_);
+    outer_size_ = scaled_outer_size({unit.geometry.width, unit.geometry.height}, frame_style_, 0,
+                                    true, scale_);
     const RECT outer = centred_outer_rect(outer_size_);
     HWND created = CreateWindowExW(0, window_class, wide_from_utf8(unit.caption).c_str(), style,
                                    outer.left, outer.top, outer.right - outer.left,
                                    outer.bottom - outer.top, nullptr, menu_bar_, instance_, this);
     if (!created) return false;
     ImmAssociateContext(window_, nullptr);
+    // On Windows 10 and 11 the window takes its display's DPI, which can differ from the
+    // system's (the scaling was changed since log-on).
+    if (const int dpi = window_dpi(window_); dpi != scale_.dpi()) {
+        scale_ = DpiScale(dpi);
+        outer_size_ = scaled_outer_size({unit.geometry.width, unit.geometry.height}, frame_style_,
+                                        0, true, scale_);
+    }
     RECT rect{};
     GetWindowRect(window_, &rect);
     if (rect.right - rect.left != outer_size_.cx || rect.bottom - rect.top != outer_size_.cy) {
@@ -251,12 +261,7 @@ HWND MainWindow::create_control(Control name) {
     ImmAssociateContext(hwnd, nullptr);
     SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     controls_[static_cast<std::size_t>(name)] = hwnd;
-    HFONT font = control_font_;
-    if (unit.font_pixel_height > 0) {
-        if (!status_font_) status_font_ = create_font_of_height(scale_(unit.font_pixel_height));
-        font = status_font_;
-    }
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(unit)), FALSE);
     if (unit.kind == UnitKind::edit_box) {
         // Limits typing and pasting only; a text a handler writes is not limited.
         SendMessageW(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(unit.max_length), 0);
@@ -267,6 +272,40 @@ HWND MainWindow::create_control(Control name) {
     control_procs_[static_cast<std::size_t>(name)] = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_proc)));
     return hwnd;
+}
+
+// The control font, or the font of a label with a character height of its own, at the
+// window's DPI.
+HFONT MainWindow::font_of(const Unit& unit) {
+    if (unit.font_pixel_height <= 0) return control_font_;
+    if (!status_font_) status_font_ = create_font_of_height(scale_(unit.font_pixel_height));
+    return status_font_;
+}
+
+// The window moved to a display of another DPI (Windows 10 and 11 tell a program aware of each
+// display's DPI): rectangles, fonts and the outer size as they would have been built there; the
+// window keeps the place Windows suggests for its top-left corner.
+void MainWindow::on_dpi_changed(int dpi, const RECT& suggested) {
+    if (dpi <= 0 || dpi == scale_.dpi()) return;
+    scale_ = DpiScale(dpi);
+    const HFONT old_control_font = control_font_, old_status_font = status_font_;
+    control_font_ = create_control_font(scale_);
+    status_font_ = nullptr;
+    for (const Unit& unit : window_description()) {
+        HWND hwnd = unit.name ? control(*unit.name) : nullptr;
+        if (!hwnd) continue;
+        const RECT r = scale_.rect(client_geometry(unit));
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(unit)), TRUE);
+    }
+    if (old_control_font) DeleteObject(old_control_font);
+    if (old_status_font) DeleteObject(old_status_font);
+    const Unit& window = window_unit();
+    outer_size_ = scaled_outer_size({window.geometry.width, window.geometry.height}, frame_style_,
+                                    0, true, scale_);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, outer_size_.cx, outer_size_.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::destroy_window() {

@@ -71,6 +71,9 @@ LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
                 return brush;
             }
             break;
+        case WM_DPICHANGED:
+            on_dpi_changed(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+            return 0;
         case WM_TIMER:
             for (Control timer : {Control::时钟1, Control::时钟_闪烁定时}) {
                 if (w == timer_id(timer) && events_) events_->on_tick(timer);
