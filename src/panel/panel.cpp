@@ -164,6 +164,14 @@ void Panel::on_tray_event(TrayEvent kind) {
     }
 }
 
+// A window hidden to a tray that has gone could never come back: it becomes an ordinary
+// minimised window again, as it would have been without a tray.
+void Panel::on_tray_host_changed() {
+    if (!window_alive() || window_.tray_icon_shown() || window_.visible()) return;
+    window_.set_visible(true);
+    window_.set_window_state(MINIMISED);
+}
+
 void Panel::on_menu_chosen(std::string_view caption) {
     if (caption == menu_show_window) show_window();
     if (caption == menu_minimise_window) minimise_window();
