@@ -43,6 +43,7 @@ class NoPanel final : public motor::panel::PanelEvents {
     void on_focus_lost(Control) override {}
     void on_tick(Control) override {}
     void on_tray_event(motor::panel::TrayEvent) override {}
+    void on_tray_host_changed() override {}
     void on_menu_chosen(std::string_view) override {}
     void on_close_request() override {}
     void on_destroying() override {}

@@ -56,8 +56,8 @@ void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk
     if (old) DestroyIcon(old);
 }
 
-void Tray::add_again() {
-    if (wanted_) add();
+bool Tray::add_again() {
+    return wanted_ && add();
 }
 
 // Adds the icon; one that is still there (a taskbar that only announced itself again) is

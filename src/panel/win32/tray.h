@@ -33,8 +33,8 @@ class Tray {
     bool has_icon() const { return shown_; }
 
     // A new taskbar was announced ("TaskbarCreated"), or the retry timer ticked: the icon that
-    // should be up is added again. While that fails, the retry timer runs.
-    void add_again();
+    // should be up is added again. While that fails, the retry timer runs. True when it is up.
+    bool add_again();
     // The window's timer that retries a failed add (WM_TIMER with this id goes to add_again).
     static constexpr UINT_PTR retry_timer_id = 0x7E00;
 

@@ -55,8 +55,10 @@ LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM w, LPAR
 }
 
 LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
+    // A new taskbar: the icon goes up in it again, and the logic learns whether it is up.
     if (message == taskbar_created_ && taskbar_created_ != 0) {
         if (tray_) tray_->add_again();
+        if (events_) events_->on_tray_host_changed();
         return 0;
     }
     switch (message) {
@@ -78,7 +80,9 @@ LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
             for (Control timer : {Control::时钟1, Control::时钟_闪烁定时}) {
                 if (w == timer_id(timer) && events_) events_->on_tick(timer);
             }
-            if (w == Tray::retry_timer_id && tray_) tray_->add_again();
+            if (w == Tray::retry_timer_id && tray_ && tray_->add_again() && events_) {
+                events_->on_tray_host_changed();
+            }
             return 0;
         case WM_APP_RUN: {
             const std::unique_ptr<std::function<void()>> event(
