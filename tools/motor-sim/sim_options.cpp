@@ -190,6 +190,10 @@ std::string help_text() {
     text += bullet(
         "A reply carries the motor's address, the command echoed in byte 3, the position at the "
         "moment of the reply in byte 4, and a valid checksum.");
+    text += bullet(
+        "At most 64 replies wait to go out; a frame that arrives while 64 wait is neither acted "
+        "on nor answered. When the program on the line closes it, the replies it was still owed "
+        "are dropped, so the next program gets none of them.");
     text += "\n";
     text += wrapped(
         "Output: one line per frame in (RX) and out (TX) on standard output, as motor-panel "

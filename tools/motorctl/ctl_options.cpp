@@ -237,6 +237,10 @@ std::string help_text() {
     text +=
         "In batch mode: 0 when every command got its reply, else the status of the first\n"
         "command that failed.\n";
+    text += wrapped(
+        "A stop signal (Ctrl-C, SIGTERM, SIGHUP) closes the port as a normal end does; motorctl "
+        "then ends by that signal.",
+        0);
     return text;
 }
 
