@@ -44,6 +44,7 @@ std::optional<PortLink> PortLink::create(const fs::path& dir, int number, const 
         error = path.string() +
                 " already exists and is not a simulator's link; leaving it "
                 "alone (choose another --port)";
+        if (!placed.error.empty()) error += "; " + placed.error;
         return std::nullopt;
     }
     if (placed.outcome == Outcome::failed) {

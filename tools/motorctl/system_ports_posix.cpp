@@ -99,6 +99,9 @@ ExitCode link_port(const CtlOptions& options, const Output& output) {
     if (placed.outcome == Outcome::refused) {
         std::fprintf(output.err, "motorctl: %s exists and is not a link; not replacing it\n",
                      cli::shown(entry.string()).c_str());
+        if (!placed.error.empty()) {
+            std::fprintf(output.err, "motorctl: note: %s\n", cli::shown(placed.error).c_str());
+        }
         return ExitCode::failure;
     }
     if (placed.outcome == Outcome::failed) {

@@ -51,8 +51,11 @@ TEST(MotorctlLinkRace, NeverReplacesAFileMadeWhileItWorks) {
     racer.stop();
     EXPECT_GT(racer.files_made(), 0);
     EXPECT_EQ(racer.files_lost(), 0) << "of " << racer.files_made() << " files made";
+    // No staged link of motorctl's left behind. (A file the neighbour made while its place
+    // was taken by one swapped out may have to stay under the staged name, and is named.)
     for (const auto& e : fs::directory_iterator(dir.path())) {
-        EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
+        if (e.path().filename().string().find(".new") == std::string::npos) continue;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path()))) << e.path();
     }
 }
 
