@@ -1,7 +1,6 @@
 #include "ctl_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <sstream>
