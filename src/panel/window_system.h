@@ -24,6 +24,13 @@ namespace motor::panel {
 // Values of window_state. CENTRED can be written but is never read.
 enum WindowState : std::int32_t { NORMAL = 0, CENTRED = 1, MINIMISED = 2, MAXIMISED = 3 };
 
+// The state a write of window_state means: below NORMAL is NORMAL, above MAXIMISED is MAXIMISED.
+constexpr WindowState written_window_state(std::int32_t value) {
+    return static_cast<WindowState>(value < NORMAL      ? NORMAL
+                                    : value > MAXIMISED ? MAXIMISED
+                                                        : value);
+}
+
 // The kinds of tray notification.
 enum TrayEvent : std::int32_t {
     TRAY_LEFT_RELEASE = 1,
@@ -119,7 +126,7 @@ class WindowSystem : public WindowOps {
     // true shows and activates the window in its current state: a minimised one stays so.
     virtual void set_visible(bool visible) = 0;
     virtual std::int32_t window_state() const = 0;
-    // Clamped to NORMAL..MAXIMISED; a hidden window shows no effect.
+    // Any value, as written_window_state reads it; a hidden window shows no effect.
     virtual void set_window_state(std::int32_t state) = 0;
     // Makes the window visible at normal size, in front and active, in one step.
     virtual void restore() = 0;

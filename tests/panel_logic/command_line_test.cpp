@@ -37,5 +37,19 @@ TEST(CommandLineHelp, DescribesTheTrace) {
     EXPECT_NE(help_text().find("--trace[=FILE]"), std::string::npos);
 }
 
+// The help names the files and ports of the system it runs on, and no other's.
+TEST(CommandLineHelp, NamesThisSystemsFilesAndPorts) {
+    const std::string help = help_text();
+#ifdef _WIN32
+    const char* here[] = {"motor-panel-trace.txt", "%APPDATA%", "\\\\.\\COMn"};
+    const char* elsewhere[] = {"MOTOR_PANEL_PORT_DIR", "/dev/ttyS", "XDG_CONFIG_HOME"};
+#else
+    const char* here[] = {"MOTOR_PANEL_PORT_DIR", "/dev/ttyS", "XDG_CONFIG_HOME"};
+    const char* elsewhere[] = {"motor-panel-trace.txt", "%APPDATA%", "\\\\.\\COMn"};
+#endif
+    for (const char* text : here) EXPECT_NE(help.find(text), std::string::npos) << text;
+    for (const char* text : elsewhere) EXPECT_EQ(help.find(text), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace motor::panel

@@ -1,6 +1,5 @@
 #include "fake_window_system.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace motor::test {
@@ -50,7 +49,7 @@ void FakeWindowSystem::set_visible(bool visible) {
 }
 
 void FakeWindowSystem::set_window_state(std::int32_t new_state) {
-    new_state = std::clamp<std::int32_t>(new_state, panel::NORMAL, panel::MAXIMISED);
+    new_state = panel::written_window_state(new_state);
     if (!exists || !shown) return;  // a hidden window shows no effect
     if (new_state == panel::CENTRED) new_state = panel::NORMAL;
     const bool changed = new_state != state;

@@ -170,7 +170,7 @@ std::int32_t QtWindowSystem::window_state() const {
 }
 
 void QtWindowSystem::set_window_state(std::int32_t state) {
-    state = std::clamp<std::int32_t>(state, NORMAL, MAXIMISED);
+    state = written_window_state(state);
     if (!window_ || !window_->isVisible()) return;
     switch (state) {
         case NORMAL:

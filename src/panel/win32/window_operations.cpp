@@ -68,7 +68,7 @@ std::int32_t MainWindow::window_state() const {
 }
 
 void MainWindow::set_window_state(std::int32_t state) {
-    state = std::clamp<std::int32_t>(state, NORMAL, MAXIMISED);
+    state = written_window_state(state);
     if (!visible()) return;
     switch (state) {
         case NORMAL:
