@@ -3,16 +3,19 @@
 #include <commctrl.h>
 #include <imm.h>
 
+#include <string>
+
+#include "dpi_scale.h"
 #include "wide_text.h"
 #include "window_description.h"
 #include "window_parts.h"
 
 namespace motor::panel::win32 {
 
-RECT centred_outer_rect(const Unit& window) {
-    const int left = centred_offset(GetSystemMetrics(SM_CXSCREEN), window.geometry.width);
-    const int top = centred_offset(GetSystemMetrics(SM_CYSCREEN), window.geometry.height);
-    return {left, top, left + window.geometry.width, top + window.geometry.height};
+RECT centred_outer_rect(SIZE outer) {
+    const int left = centred_offset(GetSystemMetrics(SM_CXSCREEN), outer.cx);
+    const int top = centred_offset(GetSystemMetrics(SM_CYSCREEN), outer.cy);
+    return {left, top, left + outer.cx, top + outer.cy};
 }
 
 namespace {
@@ -40,8 +43,9 @@ ControlClass control_class(const Unit& unit) {
         case UnitKind::button:
             return {L"BUTTON", child | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, 0};
         case UnitKind::label:
+            // SS_NOTIFY: without it a label lets the mouse through, and its tooltip never shows.
             return {L"STATIC",
-                    child | SS_CENTERIMAGE | SS_NOPREFIX |
+                    child | SS_NOTIFY | SS_CENTERIMAGE | SS_NOPREFIX |
                         (unit.align == Align::left ? SS_LEFT : SS_CENTER),
                     0};
         case UnitKind::edit_box: {
@@ -57,21 +61,55 @@ ControlClass control_class(const Unit& unit) {
     }
 }
 
-// The font for controls: the system's message font, in a face that holds the Chinese captions
-// (Windows' CJK UI face; elsewhere the font mapper picks one for the GB2312 character set).
-HFONT create_control_font() {
+// The font for controls: the system's message font (at the system DPI for a program that
+// declares itself DPI aware, and scaled from there to the window's display), in a face that holds
+// the Chinese captions (Windows' CJK UI face; elsewhere the font mapper picks one for the GB2312
+// character set).
+LOGFONTW control_font_description(const DpiScale& scale) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     LOGFONTW font{};
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        font = metrics.lfMessageFont;
+        font = metrics.lfMessageFont;  // at the system DPI; the window's display may differ
+        font.lfHeight = MulDiv(font.lfHeight, scale.dpi(), system_dpi());
     } else {
-        font.lfHeight = -12;
+        font.lfHeight = -scale(12);
         font.lfWeight = FW_NORMAL;
     }
     font.lfCharSet = GB2312_CHARSET;
     wcscpy_s(font.lfFaceName, L"Microsoft YaHei UI");
-    return CreateFontIndirectW(&font);
+    return font;
+}
+
+// Whether every label in the control font shows its caption whole on one line.
+bool labels_fit(HFONT font, const DpiScale& scale) {
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font);
+    bool fit = true;
+    for (const Unit& unit : window_description()) {
+        if (unit.kind != UnitKind::label || unit.font_pixel_height > 0) continue;
+        const std::wstring caption = wide_from_utf8(unit.caption);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        fit = fit && extent.cx <= scale(unit.geometry.width);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return fit;
+}
+
+// The message font where the labels' captions fit in it; otherwise a pixel smaller at a time,
+// down to 9 pixels at 96 DPI. (A Chinese face of 12 pixels, usual at 96 DPI, makes
+// "通读所取得的地址=" a little wider than its label.) Buttons break a wide caption into lines.
+HFONT create_control_font(const DpiScale& scale) {
+    LOGFONTW description = control_font_description(scale);
+    for (;;) {
+        HFONT font = CreateFontIndirectW(&description);
+        const int height = description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
+        if (!font || height <= scale(9) || labels_fit(font, scale)) return font;
+        DeleteObject(font);
+        description.lfHeight += description.lfHeight < 0 ? 1 : -1;
+    }
 }
 
 // A font of a given character height and no face name: the window system chooses the face.
@@ -117,7 +155,13 @@ bool MainWindow::build_frame() {
     cls.cbSize = sizeof cls;
     cls.lpfnWndProc = window_proc;
     cls.hInstance = instance_;
-    cls.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+    // The icon's image for each use at this DPI: large (Alt+Tab) and small (caption, taskbar).
+    cls.hIcon = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                              GetSystemMetrics(SM_CXICON),
+                                              GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    cls.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     cls.hbrBackground = window_brush_;
     cls.lpszClassName = window_class;
@@ -143,18 +187,34 @@ bool MainWindow::build_frame() {
     if (unit.style.minimise_box) style |= WS_MINIMIZEBOX;
     if (unit.style.maximise_box) style |= WS_MAXIMIZEBOX;
     if (!unit.style.fixed_frame) style |= WS_THICKFRAME;
-    const RECT outer = centred_outer_rect(unit);
+    frame_style_ = style;
+    scale_ = DpiScale(system_dpi());
+    outer_size_ = scaled_outer_size({unit.geometry.width, unit.geometry.height}, frame_style_, 0,
+                                    true, scale_);
+    const RECT outer = centred_outer_rect(outer_size_);
     HWND created = CreateWindowExW(0, window_class, wide_from_utf8(unit.caption).c_str(), style,
                                    outer.left, outer.top, outer.right - outer.left,
                                    outer.bottom - outer.top, nullptr, menu_bar_, instance_, this);
     if (!created) return false;
     ImmAssociateContext(window_, nullptr);
+    // On Windows 10 and 11 the window takes its display's DPI, which can differ from the
+    // system's (the scaling was changed since log-on).
+    if (const int dpi = window_dpi(window_); dpi != scale_.dpi()) {
+        scale_ = DpiScale(dpi);
+        outer_size_ = scaled_outer_size({unit.geometry.width, unit.geometry.height}, frame_style_,
+                                        0, true, scale_);
+    }
     RECT rect{};
     GetWindowRect(window_, &rect);
-    if (rect.right - rect.left != unit.geometry.width ||
-        rect.bottom - rect.top != unit.geometry.height) {
-        SetWindowPos(window_, nullptr, 0, 0, unit.geometry.width, unit.geometry.height,
+    if (rect.right - rect.left != outer_size_.cx || rect.bottom - rect.top != outer_size_.cy) {
+        SetWindowPos(window_, nullptr, 0, 0, outer_size_.cx, outer_size_.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // A restarted Explorer announces its new taskbar; the tray icon is then added again. Also
+    // when this program runs elevated and Explorer does not.
+    taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+    if (taskbar_created_) {
+        ChangeWindowMessageFilterEx(window_, taskbar_created_, MSGFLT_ALLOW, nullptr);
     }
     return true;
 }
@@ -165,7 +225,7 @@ bool MainWindow::build_frame() {
 bool MainWindow::build_controls() {
     INITCOMMONCONTROLSEX common{sizeof common, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&common);
-    control_font_ = create_control_font();
+    control_font_ = create_control_font(scale_);
     for (const Unit& unit : window_description()) {
         if (!unit.name) continue;
         const Control name = *unit.name;
@@ -190,9 +250,9 @@ HWND MainWindow::create_control(Control name) {
     DWORD style = cls.style;
     if (unit.flags.tab_stop) style |= WS_TABSTOP;
     if (unit.flags.disabled) style |= WS_DISABLED;
-    const Geometry g = client_geometry(unit);
+    const RECT r = scale_.rect(client_geometry(unit));
     HWND hwnd = CreateWindowExW(cls.ex_style, cls.name, wide_from_utf8(unit.caption).c_str(), style,
-                                g.left, g.top, g.width, g.height, window_,
+                                r.left, r.top, r.right - r.left, r.bottom - r.top, window_,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(control_id(name))),
                                 instance_, nullptr);
     if (!hwnd) return nullptr;
@@ -201,12 +261,7 @@ HWND MainWindow::create_control(Control name) {
     ImmAssociateContext(hwnd, nullptr);
     SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     controls_[static_cast<std::size_t>(name)] = hwnd;
-    HFONT font = control_font_;
-    if (unit.font_pixel_height > 0) {
-        if (!status_font_) status_font_ = create_font_of_height(unit.font_pixel_height);
-        font = status_font_;
-    }
-    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(unit)), FALSE);
     if (unit.kind == UnitKind::edit_box) {
         // Limits typing and pasting only; a text a handler writes is not limited.
         SendMessageW(hwnd, EM_LIMITTEXT, static_cast<WPARAM>(unit.max_length), 0);
@@ -217,6 +272,40 @@ HWND MainWindow::create_control(Control name) {
     control_procs_[static_cast<std::size_t>(name)] = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control_proc)));
     return hwnd;
+}
+
+// The control font, or the font of a label with a character height of its own, at the
+// window's DPI.
+HFONT MainWindow::font_of(const Unit& unit) {
+    if (unit.font_pixel_height <= 0) return control_font_;
+    if (!status_font_) status_font_ = create_font_of_height(scale_(unit.font_pixel_height));
+    return status_font_;
+}
+
+// The window moved to a display of another DPI (Windows 10 and 11 tell a program aware of each
+// display's DPI): rectangles, fonts and the outer size as they would have been built there; the
+// window keeps the place Windows suggests for its top-left corner.
+void MainWindow::on_dpi_changed(int dpi, const RECT& suggested) {
+    if (dpi <= 0 || dpi == scale_.dpi()) return;
+    scale_ = DpiScale(dpi);
+    const HFONT old_control_font = control_font_, old_status_font = status_font_;
+    control_font_ = create_control_font(scale_);
+    status_font_ = nullptr;
+    for (const Unit& unit : window_description()) {
+        HWND hwnd = unit.name ? control(*unit.name) : nullptr;
+        if (!hwnd) continue;
+        const RECT r = scale_.rect(client_geometry(unit));
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(unit)), TRUE);
+    }
+    if (old_control_font) DeleteObject(old_control_font);
+    if (old_status_font) DeleteObject(old_status_font);
+    const Unit& window = window_unit();
+    outer_size_ = scaled_outer_size({window.geometry.width, window.geometry.height}, frame_style_,
+                                    0, true, scale_);
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, outer_size_.cx, outer_size_.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::destroy_window() {

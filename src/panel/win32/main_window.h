@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "control.h"
+#include "dpi_scale.h"
 #include "tray.h"
 #include "window_system.h"
 
@@ -75,6 +76,8 @@ class MainWindow final : public WindowSystem {
     bool build_frame();
     bool build_controls();
     HWND create_control(Control name);
+    HFONT font_of(const Unit& unit);
+    void on_dpi_changed(int dpi, const RECT& suggested);
     void on_command(WPARAM w, LPARAM l);
     void on_tray_notification(UINT mouse_message);
     LRESULT on_control_colour(HWND control, HDC dc);
@@ -91,6 +94,10 @@ class MainWindow final : public WindowSystem {
     HINSTANCE instance_;
     PanelEvents* events_ = nullptr;
     HWND window_ = nullptr;
+    DpiScale scale_{96};
+    DWORD frame_style_ = 0;
+    SIZE outer_size_{};         // at the system DPI
+    UINT taskbar_created_ = 0;  // the message a new taskbar broadcasts
     HMENU menu_bar_ = nullptr;
     HFONT control_font_ = nullptr;
     HFONT status_font_ = nullptr;

@@ -34,7 +34,7 @@ Tray::~Tray() {
 }
 
 void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip) {
-    if (icon_) DestroyIcon(icon_);
+    HICON old = icon_;
     icon_ = icon_from_ico(ico);
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -46,10 +46,35 @@ void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk
     const std::wstring tip = wide_from_gbk(gbk_tip);
     const std::size_t length = std::min(tip.size(), std::size(data.szTip) - 1);
     std::copy_n(tip.begin(), length, data.szTip);
-    shown_ = Shell_NotifyIconW(shown_ ? NIM_MODIFY : NIM_ADD, &data) || shown_;
+    data_ = data;
+    wanted_ = true;
+    if (shown_ && Shell_NotifyIconW(NIM_MODIFY, &data_)) {
+        if (old) DestroyIcon(old);
+        return;
+    }
+    add();
+    if (old) DestroyIcon(old);
+}
+
+bool Tray::add_again() {
+    return wanted_ && add();
+}
+
+// Adds the icon; one that is still there (a taskbar that only announced itself again) is
+// taken as it is. Until one of the two succeeds, the retry timer runs.
+bool Tray::add() {
+    shown_ = Shell_NotifyIconW(NIM_ADD, &data_) || Shell_NotifyIconW(NIM_MODIFY, &data_);
+    if (shown_) {
+        KillTimer(window_, retry_timer_id);
+    } else {
+        SetTimer(window_, retry_timer_id, 2000, nullptr);
+    }
+    return shown_;
 }
 
 void Tray::remove_tray_icon() {
+    wanted_ = false;
+    KillTimer(window_, retry_timer_id);
     if (!shown_) return;
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;

@@ -55,6 +55,12 @@ LRESULT CALLBACK MainWindow::window_proc(HWND hwnd, UINT message, WPARAM w, LPAR
 }
 
 LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
+    // A new taskbar: the icon goes up in it again, and the logic learns whether it is up.
+    if (message == taskbar_created_ && taskbar_created_ != 0) {
+        if (tray_) tray_->add_again();
+        if (events_) events_->on_tray_host_changed();
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             on_command(w, l);
@@ -67,9 +73,15 @@ LRESULT MainWindow::on_message(UINT message, WPARAM w, LPARAM l) {
                 return brush;
             }
             break;
+        case WM_DPICHANGED:
+            on_dpi_changed(HIWORD(w), *reinterpret_cast<const RECT*>(l));
+            return 0;
         case WM_TIMER:
             for (Control timer : {Control::时钟1, Control::时钟_闪烁定时}) {
                 if (w == timer_id(timer) && events_) events_->on_tick(timer);
+            }
+            if (w == Tray::retry_timer_id && tray_ && tray_->add_again() && events_) {
+                events_->on_tray_host_changed();
             }
             return 0;
         case WM_APP_RUN: {
@@ -142,10 +154,10 @@ void MainWindow::on_command(WPARAM w, LPARAM l) {
         }
         return;
     }
+    // A label's STN_CLICKED (it takes the mouse, for its tooltip) has BN_CLICKED's code.
     if (HIWORD(w) != BN_CLICKED) return;
-    if (const std::optional<Control> name = name_of(reinterpret_cast<HWND>(l))) {
-        events_->on_click(*name);
-    }
+    const std::optional<Control> name = name_of(reinterpret_cast<HWND>(l));
+    if (name && unit_of(*name).kind == UnitKind::button) events_->on_click(*name);
 }
 
 LRESULT CALLBACK MainWindow::control_proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {

@@ -77,7 +77,7 @@ void MainWindow::set_window_state(std::int32_t state) {
             break;
         case CENTRED: {
             if (IsIconic(window_) || IsZoomed(window_)) ShowWindow(window_, SW_RESTORE);
-            const RECT outer = centred_outer_rect(window_unit());
+            const RECT outer = centred_outer_rect(outer_size_);
             SetWindowPos(window_, nullptr, outer.left, outer.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
             break;
         }
@@ -112,8 +112,10 @@ void MainWindow::set_tip(Control c, std::string_view utf8) {
         SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, 600);
     }
     std::wstring text = wide_from_utf8(utf8);
+    // The size that common controls 5 (no manifest) accepts too: the full structure, which
+    // mingw-w64 always declares with lpReserved, is rejected there.
     TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = window_;
     tool.uId = reinterpret_cast<UINT_PTR>(control(c));

@@ -23,8 +23,8 @@ inline UINT_PTR timer_id(Control c) {
     return static_cast<UINT_PTR>(c) + 1;
 }
 
-// The window's outer rectangle as the description gives it, centred on the primary display.
-RECT centred_outer_rect(const Unit& window);
+// A window of this outer size, centred on the primary display.
+RECT centred_outer_rect(SIZE outer);
 
 // The modifier keys held now: 1 Ctrl, 2 Shift, 4 Alt.
 std::int32_t modifier_state();
