@@ -15,7 +15,6 @@ struct PortHints {
     std::string link_command;  // e.g. ln -sfn /dev/serial/by-id/usb-… ~/.config/…/com3
 };
 
-PortHints port_hints(std::int32_t com_number, const std::string& device,
-                     PortFailureKind failure);
+PortHints port_hints(std::int32_t com_number, const std::string& device, PortFailureKind failure);
 
 }  // namespace motor
