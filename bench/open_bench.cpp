@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -75,16 +77,41 @@ struct Spread {
     double max_ms;
 };
 
-Spread opens(motor::SerialPort& port, int count) {
-    std::vector<double> samples;
-    for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
-        if (port.start_port() != 1) fail("start failed: " + port.last_error());
-        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        port.stop_port();
-    }
+Spread spread(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back()};
+}
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The time from start_port to started, and the processor time this thread spent on it (the
+// look through /proc runs here): the second depends far less on how busy the machine is.
+struct Opens {
+    Spread wall;
+    Spread cpu;
+};
+
+Opens opens(motor::SerialPort& port, int count) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
+        if (port.start_port() != 1) fail("start failed: " + port.last_error());
+        cpu.push_back(thread_cpu_ms() - cpu_start);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        port.stop_port();
+    }
+    return {spread(wall), spread(cpu)};
+}
+
+void print(const char* what, const Opens& o) {
+    std::printf("  %s: median %.3f ms, p90 %.3f ms, max %.3f ms; processor time median %.3f ms\n",
+                what, o.wall.median_ms, o.wall.p90_ms, o.wall.max_ms, o.cpu.median_ms);
 }
 
 }  // namespace
@@ -100,16 +127,14 @@ int main(int argc, char** argv) {
     ports.link(1, line.slave_path());
     port.set_com_number(1);
 
-    const Spread alone = opens(port, count);
+    const Opens alone = opens(port, count);
     std::printf("open-bench: %d opens of %s, start_port to started\n", count,
                 line.slave_path().c_str());
-    std::printf("  without other processes: median %.3f ms, p90 %.3f ms, max %.3f ms\n",
-                alone.median_ms, alone.p90_ms, alone.max_ms);
+    print("without other processes", alone);
     {
         const Crowd crowd(others);
-        const Spread crowded = opens(port, count);
-        std::printf("  with %d other processes: median %.3f ms, p90 %.3f ms, max %.3f ms\n", others,
-                    crowded.median_ms, crowded.p90_ms, crowded.max_ms);
+        const Opens crowded = opens(port, count);
+        print(("with " + std::to_string(others) + " other processes").c_str(), crowded);
     }
     return 0;
 }

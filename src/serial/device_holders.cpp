@@ -100,9 +100,11 @@ bool holds(int proc, const char* pid, const OpenFileName& file) {
     alignas(dirent64) std::array<char, 8192> entries;
     std::array<char, 4096> link;
     bool found = false;
-    for (long got;
-         !found && (got = syscall(SYS_getdents64, fds, entries.data(), entries.size())) > 0;) {
-        for (long at = 0; !found && at < got;) {
+    for (bool more = true; more && !found;) {
+        const long got = syscall(SYS_getdents64, fds, entries.data(), entries.size());
+        // Room left for one more entry means there was none: no second call to learn that.
+        more = got > 0 && entries.size() - static_cast<std::size_t>(got) < sizeof(dirent64);
+        for (long at = 0; got > 0 && !found && at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + at);
             at += entry->d_reclen;
             if (entry->d_name[0] == '.') continue;
