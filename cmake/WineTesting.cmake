@@ -5,7 +5,7 @@ set(MOTOR_PANEL_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh ${MOTOR_PANEL_WINE_DIR})
 
 add_test(NAME wine_server_start
-         COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-server.sh start ${MOTOR_PANEL_WINE_DIR})
+         COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-server.sh start ${MOTOR_PANEL_WINE_DIR} headless)
 add_test(NAME wine_server_stop
          COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-server.sh stop ${MOTOR_PANEL_WINE_DIR})
 set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Starts or stops the wine server of a build's Windows tests: wine-server.sh start|stop WINE_DIR
+# Starts or stops the wine server of a build's Windows tests:
+#   wine-server.sh start WINE_DIR [headless] | stop WINE_DIR
 #
 # start makes the prefix WINE_DIR/prefix when it is missing (about 10 s, once per build folder),
 # maps the test ports to WINE_DIR/lines/comN (the line peer points those at pseudo-terminals) and
@@ -7,6 +8,9 @@
 # detaches into a session of its own and then takes the first pseudo-terminal it opens as its
 # controlling terminal: closing that line's far end (what the hang-up tests do) would send it
 # SIGHUP, on which it dumps all its objects to stderr. Ours never leads a session.
+#
+# headless gives the prefix Wine's null display driver, for programs run without an X server:
+# they can still make hidden windows (the serial layer hears device changes on one).
 set -eu
 
 # The ports the Windows tests use. Never COM1 to COM4: Wine maps those to the machine's own
@@ -15,6 +19,7 @@ test_ports="41 42 43 255"
 
 action=$1
 wine_dir=$(realpath -m "$2")
+display_driver=${3:-}
 export WINEPREFIX="$wine_dir/prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -31,12 +36,16 @@ make_prefix() {
     fi
     # The port mapping names this folder: write it again when the build folder has moved.
     stamp="$wine_dir/ports.mapped"
-    if [ "$(cat "$stamp" 2>/dev/null)" != "$lines $test_ports" ]; then
+    if [ "$(cat "$stamp" 2>/dev/null)" != "$lines $test_ports $display_driver" ]; then
         for n in $test_ports; do
             wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$lines/com$n" /f \
                 </dev/null >>"$wine_dir/wineboot.log" 2>&1
         done
-        echo "$lines $test_ports" >"$stamp"
+        if [ "$display_driver" = headless ]; then
+            wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f \
+                </dev/null >>"$wine_dir/wineboot.log" 2>&1
+        fi
+        echo "$lines $test_ports $display_driver" >"$stamp"
     fi
     # Wine reads the mapping when its server starts.
     wineserver -k 2>/dev/null || true

@@ -142,6 +142,14 @@ void Panel::on_tray_event(TrayEvent kind) {
     }
 }
 
+// A window hidden to a tray that has gone could never come back: it becomes an ordinary
+// minimised window again, as it would have been without a tray.
+void Panel::on_tray_host_changed() {
+    if (!window_alive() || window_.tray_icon_shown() || window_.visible()) return;
+    window_.set_visible(true);
+    window_.set_window_state(MINIMISED);
+}
+
 void Panel::on_menu_chosen(std::string_view caption) {
     if (caption == menu_show_window) show_window();
     if (caption == menu_minimise_window) minimise_window();
@@ -173,11 +181,16 @@ void Panel::hide_to_tray() {
 void Panel::show_port_details() {
     const std::string com = gbk_to_utf8(selection_.port_text);
     const std::string device = port_.device_path();
-    const PortHints hints = port_hints(port_.com_number(), device, port_.failure().kind);
+    const PortHints hints = port_hints(port_.com_number(), com, device, port_.failure().kind);
     window_.set_tip(Control::标签_端口选择,
                     port_status_tip(com, device, port_.failure(), hints.link_command));
-    window_.set_tip(Control::标签_COM, com_label_tip(com, device, hints.stable_name));
-    if (port_trace_) port_trace_->note(port_trace_text(com, device, port_.failure()));
+    window_.set_tip(Control::标签_COM, hints.com_tip.empty()
+                                           ? com_label_tip(com, device, hints.stable_name)
+                                           : hints.com_tip);
+    if (port_trace_) {
+        port_trace_->note(
+            port_trace_text(com, device, port_.failure(), port_.last_start_duration()));
+    }
 }
 
 void Panel::exit_program() {

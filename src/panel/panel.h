@@ -49,6 +49,7 @@ class Panel final : public PanelEvents {
     void on_focus_lost(Control box) override;
     void on_tick(Control timer) override;
     void on_tray_event(TrayEvent kind) override;
+    void on_tray_host_changed() override;
     void on_menu_chosen(std::string_view caption) override;
     void on_close_request() override;
     void on_destroying() override;

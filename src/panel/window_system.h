@@ -63,6 +63,10 @@ class PanelEvents {
     virtual void on_tick(Control timer) = 0;
 
     virtual void on_tray_event(TrayEvent kind) = 0;
+    // A notification area appeared or went away (a tray host started late, or restarted):
+    // tray_icon_shown reads the new answer. The front end shows the icon that is up in every
+    // notification area that appears.
+    virtual void on_tray_host_changed() = 0;
     // An item of the menu "托盘右键" was chosen on the menu bar; its caption as in the
     // description, UTF-8.
     virtual void on_menu_chosen(std::string_view caption) = 0;

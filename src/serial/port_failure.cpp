@@ -4,6 +4,7 @@ namespace motor {
 namespace {
 
 std::string holder_text(const PortFailure& f) {
+    if (!f.holder && f.holder_unknowable) return "another program (Windows does not say which)";
     if (!f.holder) return "another program";
     const std::string name = f.holder->name.empty() ? "a program" : f.holder->name;
     return name + " (process " + std::to_string(f.holder->pid) + ")";
@@ -25,6 +26,10 @@ std::string failure_text(const PortFailure& f) {
         case PortFailureKind::none:
             return {};
         case PortFailureKind::no_device:
+            if (f.ports_with_device) {
+                return device + "no such port; ports with a device: " +
+                       port_numbers_text(*f.ports_with_device, false);
+            }
             if (f.device.empty()) return "no device for this port number";
             if (f.dangling_link)
                 return device + "the link leads nowhere (is the adapter plugged in?)";
@@ -61,9 +66,14 @@ std::string failure_text(const PortFailure& f) {
 }
 
 std::string port_trace_text(const std::string& com_text, const std::string& device,
-                            const PortFailure& f) {
-    if (f.kind == PortFailureKind::none) return "COM" + com_text + " = " + device + ": started";
-    return "COM" + com_text + ": " + failure_text(f);
+                            const PortFailure& f, std::chrono::milliseconds took) {
+    const std::string slow = took >= std::chrono::seconds(1)
+                                 ? " (the open took " + std::to_string(took.count()) + " ms)"
+                                 : "";
+    if (f.kind == PortFailureKind::none) {
+        return "COM" + com_text + " = " + device + ": started" + slow;
+    }
+    return "COM" + com_text + ": " + failure_text(f) + slow;
 }
 
 std::string port_status_tip(const std::string& com_text, const std::string& device,
@@ -73,6 +83,10 @@ std::string port_status_tip(const std::string& com_text, const std::string& devi
     const std::string hint = link_hint.empty() ? "" : "\n可执行 " + link_hint;
     if (f.kind == PortFailureKind::no_device && shown.empty()) {
         return port + " 没有对应的设备" + hint;
+    }
+    if (f.kind == PortFailureKind::no_device && f.ports_with_device) {
+        return port + " 没有对应的设备\n有设备的端口：" +
+               port_numbers_text(*f.ports_with_device, true);
     }
     const std::string head = port + " = " + shown + "：";
     switch (f.kind) {
@@ -87,6 +101,9 @@ std::string port_status_tip(const std::string& com_text, const std::string& devi
             if (f.in_group_listed) return head + "无权限，已加入 " + f.group + " 组，请重新登录";
             return head + "无权限，请执行 sudo usermod -aG " + f.group + " $USER 后重新登录";
         case PortFailureKind::busy: {
+            if (!f.holder && f.holder_unknowable) {
+                return head + "已被其他程序占用（Windows 不告知是哪个程序），请先关闭该程序";
+            }
             if (!f.holder) return head + "已被其他程序占用";
             std::string text = head + "已被 " +
                                (f.holder->name.empty() ? "其他程序" : f.holder->name) + "（进程 " +
@@ -104,11 +121,22 @@ std::string port_status_tip(const std::string& com_text, const std::string& devi
         case PortFailureKind::settings_refused:
             return head + "设备不接受 9600 8N1 的线路设置";
         case PortFailureKind::lost:
+            if (!f.reopens_by_itself) return head + "设备已断开，插回后请按 COM- 或 COM+ 重新打开";
             return head + "设备已断开，插回后将自动重新打开";
         case PortFailureKind::other:
             return head + "无法打开" + (f.detail.empty() ? "" : "（" + f.detail + "）");
     }
     return head;
+}
+
+std::string port_numbers_text(const std::vector<std::int32_t>& numbers, bool chinese) {
+    if (numbers.empty()) return chinese ? "无" : "none";
+    std::string text;
+    for (const std::int32_t n : numbers) {
+        if (!text.empty()) text += chinese ? "、" : ", ";
+        text += "COM" + std::to_string(n);
+    }
+    return text;
 }
 
 std::string com_label_tip(const std::string& com_text, const std::string& device,

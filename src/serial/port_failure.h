@@ -3,9 +3,11 @@
 // Kept as data so the panel's tooltip, its trace and the command-line companion each say it
 // their own way. OS-independent; each backend fills in what it can find out.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace motor {
 
@@ -41,6 +43,13 @@ struct PortFailure {
     std::string user;
     // busy: who holds it, when that could be found out.
     std::optional<PortHolder> holder;
+    // busy: the system does not say who holds a device (Windows), so nobody could be named.
+    bool holder_unknowable = false;
+    // no_device where ports are numbered by the system (Windows): the numbers that do have a
+    // device, ascending, so the operator sees where the adapter went.
+    std::optional<std::vector<std::int32_t>> ports_with_device;
+    // lost: the port waits for the device and starts again by itself when it is back.
+    bool reopens_by_itself = true;
     // What the system said, for the trace ("Permission denied").
     std::string detail;
 };
@@ -50,9 +59,12 @@ struct PortFailure {
 // log in again". Empty for kind none.
 std::string failure_text(const PortFailure& failure);
 
-// The trace's line about a start: "COM3 = /dev/pts/4: started", or "COM3: " and the failure.
+// The trace's line about a start: "COM3 = /dev/pts/4: started", or "COM3: " and the failure;
+// an open that held the event thread noticeably (`took`, from a second on: a Bluetooth link
+// connecting) adds " (the open took 4200 ms)".
 std::string port_trace_text(const std::string& com_text, const std::string& device,
-                            const PortFailure& failure);
+                            const PortFailure& failure,
+                            std::chrono::milliseconds took = std::chrono::milliseconds(0));
 
 // The tooltip of the status label, UTF-8, in the window's language: the port, its device and
 // the reason with its fix, in one or two short lines. `com_text` is what the COM label shows
@@ -60,6 +72,9 @@ std::string port_trace_text(const std::string& com_text, const std::string& devi
 // adapter as this port; a port without a device suggests it.
 std::string port_status_tip(const std::string& com_text, const std::string& device,
                             const PortFailure& failure, const std::string& link_hint = {});
+
+// "COM3, COM5" ("、" between the numbers with `chinese`); "none" / "无" for no number.
+std::string port_numbers_text(const std::vector<std::int32_t>& numbers, bool chinese);
 
 // The tooltip of the COM label, UTF-8: the device COMn stands for ("COM3 = /dev/ttyUSB0"), by
 // its stable name when it has one ("COM3 = /dev/serial/by-id/usb-…（/dev/ttyUSB0）"), or that it

@@ -5,7 +5,8 @@
 
 namespace motor {
 
-PortHints port_hints(std::int32_t com_number, const std::string& device, PortFailureKind failure) {
+PortHints port_hints(std::int32_t com_number, const std::string&, const std::string& device,
+                     PortFailureKind failure) {
     const PortEnvironment env = port_environment();
     const PortInventory inventory = take_port_inventory(InventoryPlaces::of_system(env));
     PortHints hints;

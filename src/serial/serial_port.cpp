@@ -41,9 +41,12 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
         close();
         failure = PortFailure{};
         failure.kind = PortFailureKind::lost;
+        start_took = {};  // this outcome is no start
         failure.device = open_path;
         failure.detail = reason;
         await_return(open_entry, opened_as, false);
+        // The tooltip promises a return by itself only where a wait is on.
+        failure.reopens_by_itself = awaiting != nullptr;
         if (const auto handler = port.device_lost) handler();
     }
 
@@ -102,6 +105,7 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
     std::shared_ptr<char> await_token;
     std::string awaited_entry;
     std::uint64_t closed_sessions_wakeups = 0;
+    std::chrono::milliseconds start_took{0};
     // The handover outlives the device: the device's worker writes into it until joined.
     std::shared_ptr<ByteHandover> handover;
     std::unique_ptr<serial_backend::Device> device;
@@ -132,7 +136,10 @@ std::int32_t SerialPort::start_port() {
         impl_->failure.kind = PortFailureKind::no_device;
         return 0;
     }
+    const auto opening = std::chrono::steady_clock::now();
     auto opened = serial_backend::open_device(path, port_settings, *impl_->handover);
+    impl_->start_took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - opening);
     if (!opened.device) {
         impl_->failure = std::move(opened.failure);
         return 0;
@@ -174,6 +181,10 @@ const PortFailure& SerialPort::failure() const {
 
 std::string SerialPort::last_error() const {
     return failure_text(impl_->failure);
+}
+
+std::chrono::milliseconds SerialPort::last_start_duration() const {
+    return impl_->start_took;
 }
 
 std::uint64_t SerialPort::reception_wakeups() const {

@@ -3,6 +3,7 @@
 // byte per call, and delivers every received byte as one byte_received call on the event
 // thread, in order. Reception runs on a worker thread while the port is open.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ class SerialPort final : public BytePort {
     const PortFailure& failure() const;
     // The same in one line of English (failure_text); empty after a success.
     std::string last_error() const;
+    // How long the last start_port held the caller (a Bluetooth link connects while it opens).
+    std::chrono::milliseconds last_start_duration() const;
     // How often reception has woken up since this object was made (diagnostics: an idle open
     // port adds none).
     std::uint64_t reception_wakeups() const;

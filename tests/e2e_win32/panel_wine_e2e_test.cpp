@@ -2,6 +2,9 @@
 // and a tray host, with a pseudo-terminal behind COM41 in a Wine prefix of the build's own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -239,6 +242,97 @@ TEST_F(PanelUnderWine, ComPlusPressedWithTheMouseTriesTheNextPort) {
     x().key(panel.window(), "Escape");
     EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
     EXPECT_EQ(read_text(panel.saved_file()), "42");
+}
+
+// The caption of 标签_端口选择 (control id 100 + 24) as the program has it.
+std::string status_text() {
+    std::string text =
+        run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--text", "124", title})
+            .out;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+bool status_becomes(const std::string& wanted) {
+    return wait_until([&] { return status_text() == wanted; }, 20s);
+}
+
+// Wine sends no device notices for ports it maps to pseudo-terminals: the test posts the one
+// Windows broadcasts when a device comes or goes. 0 when some window of the serial layer heard it.
+int post_device_change() {
+    return run({"wine", from_environment("MOTOR_PANEL_WINDOW_PROBE").string(), "--device-change",
+                title})
+        .exit_code;
+}
+
+// The Linux process of the Windows program `exe_name` that runs in this test's prefix; 0 when
+// there is none.
+pid_t windows_process(const std::string& exe_name) {
+    const std::string prefix = "WINEPREFIX=" + std::string(std::getenv("WINEPREFIX"));
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string command = read_text(entry.path() / "cmdline");
+        const std::string program = command.substr(0, command.find('\0'));
+        if (!program.ends_with("\\" + exe_name)) continue;
+        const std::string environment = read_text(entry.path() / "environ");
+        if (environment.find(prefix + '\0') == std::string::npos) continue;
+        return static_cast<pid_t>(std::stol(name));
+    }
+    return 0;
+}
+
+TEST_F(PanelUnderWine, ALostPortStartsByItselfWhenItsDeviceIsBackAndWaitsWithoutCpu) {
+    auto line = std::make_unique<PtyLink>(com_number, lines());
+    Panel panel(x(), dir_, "41");
+    ASSERT_TRUE(panel.up()) << panel.errors();
+    ASSERT_TRUE(status_becomes("串口 41 启动成功！")) << status_text();
+
+    // The adapter is pulled: the far end closes, and the status shows the loss.
+    line->close_master();
+    ASSERT_TRUE(status_becomes("串口 41 启动失败，请重新选择！")) << status_text();
+
+    // Waiting for the device costs nothing: the serial layer sleeps in its hidden window's
+    // message loop, the event thread in its own.
+    // The program itself, which has used CPU to start: the process wine starts is start.exe,
+    // which waits for it.
+    const pid_t program = windows_process("motor-panel.exe");
+    ASSERT_GT(program, 0) << "no motor-panel.exe process in this prefix";
+    const long before = cpu_ticks(program);
+    EXPECT_GT(before, 0);
+    std::this_thread::sleep_for(10s);  // measuring idle CPU needs an interval of idleness
+    const long used = cpu_ticks(program) - before;
+    std::printf(
+        "CPU used by the panel's process in 10 s of waiting for its device: %ld ticks "
+        "(%ld per second)\n",
+        used, sysconf(_SC_CLK_TCK));
+    EXPECT_LT(used, 100) << "a spinning wait would use about 1000";
+
+    // The adapter is back under the same number, and Windows tells every window so.
+    line.reset();
+    line = std::make_unique<PtyLink>(com_number, lines());
+    EXPECT_EQ(post_device_change(), 0);
+    ASSERT_TRUE(status_becomes("串口 41 启动成功！")) << status_text();
+    ASSERT_TRUE(takes_keys(panel));
+    x().key(panel.window(), "a");  // and it carries a command again
+    EXPECT_EQ(line->read(6), (Bytes{0x00, 0x00, 0x00, 0x20, 0x32, 0x52}));
+
+    // Lost again; COM- during the wait chooses COM40 and ends the wait: the device coming back
+    // under COM41 is no longer heard.
+    line->close_master();
+    ASSERT_TRUE(status_becomes("串口 41 启动失败，请重新选择！")) << status_text();
+    panel.press_left(8 + 8 + 24, 8 + 16 + 12);  // 按钮_COM减
+    ASSERT_TRUE(status_becomes("串口 40 启动失败，请重新选择！")) << status_text();
+    line.reset();
+    line = std::make_unique<PtyLink>(com_number, lines());
+    EXPECT_NE(post_device_change(), 0) << "a window still waits for a device";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(status_text(), "串口 40 启动失败，请重新选择！");
+
+    ASSERT_TRUE(takes_keys(panel));
+    x().key(panel.window(), "Escape");
+    EXPECT_EQ(panel.process().wait(20s), 0) << panel.errors();
+    EXPECT_EQ(read_text(panel.saved_file()), "40");
 }
 
 TEST_F(PanelUnderWine, MinimisingHidesToTheTrayWhoseClickShowsItAndWhoseMenuEndsIt) {

@@ -11,6 +11,10 @@
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
 //                                   program's callback message, WM_APP + 2, for icon 1
+//   window_probe --device-change TITLE  posts "the device tree changed" (WM_DEVICECHANGE,
+//                                   DBT_DEVNODES_CHANGED), as Windows broadcasts it, to the
+//                                   hidden windows where the program's serial layer hears it
+//   window_probe --text ID TITLE    the text of the window's control ID, in UTF-8
 //
 // Exit code 1 when no window has that title.
 #include <windows.h>
@@ -21,6 +25,32 @@
 namespace {
 
 constexpr UINT tray_callback_message = WM_APP + 2;  // as motor-panel.exe registers its icon
+constexpr UINT devnodes_changed = 0x0007;           // DBT_DEVNODES_CHANGED
+constexpr wchar_t device_notices_class[] = L"motor-panel device notices";
+
+// Posts the device change to every device-notices window of the process that owns `window`;
+// how many there were.
+int post_device_change(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    int posted = 0;
+    for (HWND at = nullptr; (at = FindWindowExW(nullptr, at, device_notices_class, nullptr));) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(at, &owner);
+        if (owner == process && PostMessageW(at, WM_DEVICECHANGE, devnodes_changed, 0)) ++posted;
+    }
+    return posted;
+}
+
+int print_text(HWND control) {
+    if (!control) return 1;
+    wchar_t text[512] = {};
+    SendMessageW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+    char utf8[2048] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
+    return 0;
+}
 
 bool post_click(HWND window, UINT down, UINT up) {
     return PostMessageW(window, tray_callback_message, 1, down) &&
@@ -30,9 +60,13 @@ bool post_click(HWND window, UINT down, UINT up) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2 && argc != 3) return 2;
+    if (argc < 2 || argc > 4) return 2;
     HWND window = FindWindowW(nullptr, argv[argc - 1]);
     if (!window) return 1;
+    if (argc == 4) {
+        if (std::wcscmp(argv[1], L"--text") != 0) return 2;
+        return print_text(GetDlgItem(window, static_cast<int>(std::wcstol(argv[2], nullptr, 10))));
+    }
     if (argc == 3) {
         const wchar_t* action = argv[1];
         bool posted = false;
@@ -48,6 +82,7 @@ int wmain(int argc, wchar_t** argv) {
             return 0;
         }
         if (std::wcscmp(action, L"--close") == 0) posted = PostMessageW(window, WM_CLOSE, 0, 0);
+        if (std::wcscmp(action, L"--device-change") == 0) posted = post_device_change(window) > 0;
         if (std::wcscmp(action, L"--tray-left") == 0) {
             posted = post_click(window, WM_LBUTTONDOWN, WM_LBUTTONUP);
         }

@@ -324,6 +324,7 @@ class CreationProbe final : public PanelEvents {
     void on_focus_lost(Control) override {}
     void on_tick(Control) override {}
     void on_tray_event(TrayEvent) override {}
+    void on_tray_host_changed() override {}
     void on_menu_chosen(std::string_view) override {}
     void on_close_request() override {}
     void on_destroying() override {}

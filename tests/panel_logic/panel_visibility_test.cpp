@@ -107,6 +107,26 @@ TEST_F(VisibilityTest, WithoutANotificationAreaTheWindowStaysMinimisedAndVisible
     EXPECT_TRUE(window.shown);
 }
 
+// A tray host that goes away while the window is hidden in it would leave the window
+// unreachable: it comes back as an ordinary minimised window. Hosts coming and going while the
+// window is shown change nothing, and a hidden window stays hidden while a tray shows it.
+TEST_F(VisibilityTest, AWindowHiddenInATrayThatGoesAwayBecomesAMinimisedWindow) {
+    panel->on_tray_host_changed();
+    EXPECT_EQ(now(), shown_normal);
+    hide_first();
+    panel->on_tray_host_changed();
+    EXPECT_EQ(now(), hidden_minimised);
+    window.tray_host = false;
+    panel->on_tray_host_changed();
+    EXPECT_EQ(now(), (Visibility{true, MINIMISED}));
+    EXPECT_TRUE(window.tray_icon);  // still up, for the next notification area
+    window.tray_host = true;
+    panel->on_tray_host_changed();
+    EXPECT_EQ(now(), (Visibility{true, MINIMISED}));
+    panel->on_tray_event(TRAY_LEFT_RELEASE);
+    EXPECT_EQ(now(), shown_normal);
+}
+
 // A size change that reads MINIMISED while the screen shows the window at normal size (a late
 // report of an earlier minimise, as X11 can give) does not hide it.
 TEST_F(VisibilityTest, ALateMinimisedReportDoesNotHideARestoredWindow) {

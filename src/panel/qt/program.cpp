@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <span>
 
 #include "command_line.h"
 #include "key_repeat.h"
+#include "platform_choice.h"
 #include "port_paths.h"
 #include "qt_window_system.h"
 #include "quit_signals.h"
@@ -27,6 +29,19 @@ void fatal_start_handler(QtMsgType type, const QMessageLogContext&, const QStrin
     }
     std::cerr << "motor-panel: cannot open the window: " << message.toStdString() << '\n';
     std::_Exit(-1);
+}
+
+QtMessageHandler qt_default_handler = nullptr;
+
+// The Wayland platform's notice that the GL buffer integration is off is expected: it was
+// turned off on purpose.
+void quiet_buffer_integration_handler(QtMsgType type, const QMessageLogContext& context,
+                                      const QString& message) {
+    if (is_buffer_integration_notice(context.category ? context.category : "",
+                                     message.toStdString())) {
+        return;
+    }
+    if (qt_default_handler) qt_default_handler(type, context, message);
 }
 
 }  // namespace
@@ -65,9 +80,11 @@ int run_program(int argc, char** argv) {
         }
     }
 
+    apply_platform_choice(std::span(argv, static_cast<std::size_t>(argc)));
     const QtMessageHandler previous = qInstallMessageHandler(fatal_start_handler);
     QApplication app(argc, argv);
-    qInstallMessageHandler(previous);
+    qt_default_handler = previous;
+    qInstallMessageHandler(quiet_buffer_integration_handler);
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps a hidden window alive
     // The desktop matches the window to its desktop entry by the application id: as the
     // window's class on X11 (the entry's StartupWMClass) and as its app id on Wayland.

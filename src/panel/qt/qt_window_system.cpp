@@ -23,9 +23,13 @@
 namespace motor::panel {
 
 QtWindowSystem::QtWindowSystem()
-    : tray_([this](TrayEvent kind) {
-          if (events_) events_->on_tray_event(kind);
-      }) {
+    : tray_(
+          [this](TrayEvent kind) {
+              if (events_) events_->on_tray_event(kind);
+          },
+          [this] {
+              if (events_) events_->on_tray_host_changed();
+          }) {
     // The session ending (the session manager's "die" reaches Qt as a quit request) is a close
     // request too. A shown window gets Qt's close request first; a hidden one does not.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {

@@ -1,6 +1,9 @@
 #pragma once
-// The tray icon: put up once at start, removed on the way out. Its mouse notifications become
-// the three tray events; the popup menu shows the items of the menu "托盘右键" at the pointer.
+// The tray icon: put up once at start, removed on the way out. It is shown as a
+// StatusNotifierItem in every tray host that appears on the session bus, and on X11, while no
+// such host shows it, in the system tray of the X server. Its mouse notifications become the
+// three tray events; the popup menu shows the items of the menu "托盘右键" at the pointer, or
+// where the tray host said the click was.
 
 #include <QIcon>
 #include <QObject>
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -43,9 +47,12 @@ void choose_with_left_button_only(QMenu& popup);
 // installed program), else the icon file's image.
 QIcon tray_picture(std::span<const std::uint8_t> ico, const QString& theme_icon_name);
 
+class StatusNotifierItem;
+
 class Tray final : public QObject {
   public:
-    explicit Tray(std::function<void(TrayEvent)> on_tray_event);
+    // `on_host_changed`: a tray host appeared or went away, so shown_in_a_tray may have changed.
+    Tray(std::function<void(TrayEvent)> on_tray_event, std::function<void()> on_host_changed);
     ~Tray() override;
 
     // The icon theme's name for the tray's picture; none by default.
@@ -58,14 +65,28 @@ class Tray final : public QObject {
     // `menu` that was chosen, or null.
     QAction* show_tray_menu(QMenu& menu, QWidget& window);
 
-    bool has_icon() const { return icon_ != nullptr; }
+    bool has_icon() const { return up_; }
     // An icon is up and a notification area shows it: only then can a hidden window come back.
     bool shown_in_a_tray() const;
+    // The X server's system tray icon, while there is one.
+    QSystemTrayIcon* x11_icon() const { return x11_icon_.get(); }
 
   private:
+    void on_item_shown_changed();
+    // The X server's tray serves only while no tray host shows the item.
+    void update_x11_icon();
+    void deliver(TrayEvent event, std::optional<QPoint> at);
+
     std::function<void(TrayEvent)> on_tray_event_;
+    std::function<void()> on_host_changed_;
     QString theme_icon_name_;
-    std::unique_ptr<QSystemTrayIcon> icon_;
+    bool up_ = false;
+    QIcon picture_;
+    QString tip_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    std::unique_ptr<QSystemTrayIcon> x11_icon_;
+    // Where the tray host said the click was, while its notification is being handled.
+    std::optional<QPoint> click_position_;
 };
 
 }  // namespace motor::panel
