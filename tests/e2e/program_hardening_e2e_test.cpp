@@ -41,6 +41,15 @@ bool device_free(const fs::path& device) {
     return free;
 }
 
+// Whether the process has `device` open, from its descriptors' links.
+bool has_open(pid_t pid, const fs::path& device) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        if (fs::read_symlink(fd.path(), ec) == device) return true;
+    }
+    return false;
+}
+
 // Whether the process has its own handler for `sig` (its quit-signal handling is on).
 bool catches(pid_t pid, int sig) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -121,7 +130,8 @@ TEST_F(OffscreenPanel, ATraceWhoseReaderWentAwayDoesNotEndTheProgram) {
     ASSERT_TRUE(up(panel.pid()));
     // A port event: the line goes, and the loss is traced.
     line_.close_master();
-    ASSERT_TRUE(wait_until([&] { return device_free(line_.slave_path()) || !panel.running(); }));
+    ASSERT_TRUE(wait_until(
+        [&] { return !panel.running() || !has_open(panel.pid(), line_.slave_path()); }));
     EXPECT_TRUE(panel.running()) << "ended by the trace's broken pipe";
     panel.signal(SIGTERM);
     EXPECT_EQ(panel.wait(20s), 0);
