@@ -3,6 +3,12 @@
 function(motor_panel_target_defaults target)
     target_compile_features(${target} PRIVATE cxx_std_20)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    if(WIN32)
+        # Windows 7 is the oldest system the programs run on: the headers then declare nothing
+        # newer, so a later call fails to build here instead of failing to start there (such
+        # calls are looked up at run time).
+        target_compile_definitions(${target} PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
+    endif()
     if(MOTOR_PANEL_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=${MOTOR_PANEL_SANITIZE} -fno-omit-frame-pointer
                                                  -fno-sanitize-recover=all)

@@ -15,3 +15,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The binutils that go with this compiler (strip for the installer, objdump for the import check).
+set(MOTOR_PANEL_MINGW_PREFIX x86_64-w64-mingw32-)

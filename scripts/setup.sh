@@ -11,10 +11,12 @@ set -eu
 # the window through the accessibility bus. libxcb-xkb-dev: the panel asks X11 for one key
 # release per held key through the keyboard extension. nlohmann-json3-dev: the motorctl tests
 # read its JSON with a real parser. nsis builds the Windows installer (its 64-bit stubs, so
-# that it runs under a 64-bit Wine too). sway (with swaybar, the tray host), xwayland, grim and
-# qt6-wayland: the end-to-end test on a headless Wayland desktop; libwayland-dev, libwayland-bin
-# (wayland-scanner) and libxkbcommon-dev build its input client. libfuse3-dev: a test's file
-# system whose stat never returns, for the look for other holders of a serial device.
+# that it runs under a 64-bit Wine too). icoutils packs the Windows application icon from the
+# drawn PNGs (icotool) and reads the resources of the .exe files back in a test (wrestool).
+# sway (with swaybar, the tray host), xwayland, grim and qt6-wayland: the end-to-end test on a
+# headless Wayland desktop; libwayland-dev, libwayland-bin (wayland-scanner) and
+# libxkbcommon-dev build its input client. libfuse3-dev: a test's
+# file system whose stat never returns, for the look for other holders of a serial device.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
@@ -26,6 +28,7 @@ g++-mingw-w64-x86-64-posix wine wine64 nsis
 librsvg2-bin dpkg-dev file desktop-file-utils appstream mandoc lintian
 dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 nlohmann-json3-dev
+icoutils
 sway xwayland grim qt6-wayland libwayland-dev libwayland-bin libxkbcommon-dev
 libfuse3-dev
 "

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Sets up the machine and runs every test: the normal build, ASan+UBSan, ThreadSanitizer for the
-# Qt-free layers, the Qt-free layers built for Windows and tested under Wine, and a bounded
+# Qt-free layers, the Windows build tested under Wine (x64 whole, x86 in part), and a bounded
 # fuzzing run. Fails when any of them fails.
 set -eu
 cd "$(dirname "$0")/.."
@@ -19,6 +19,9 @@ done
 
 echo "== win64: build with mingw-w64 and test under Wine" >&2
 ./scripts/test-win64.sh
+
+echo "== win32: build with mingw-w64 for x86 and test a part under 32-bit Wine" >&2
+./scripts/test-win32.sh
 
 echo "== fuzz: ${fuzz_seconds}s per target" >&2
 cmake --preset fuzz >/dev/null

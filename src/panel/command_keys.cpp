@@ -44,9 +44,29 @@ const std::array<LetterGroup, 8> letter_table = {{
     {{"g", "G"}, CommandCode::PULL_START_OFF, 按钮_全速关},
 }};
 
-void on_command_key_released(MotorLink& link, WindowOps& window, std::int32_t key_code,
+std::int32_t key_map_code(std::int32_t virtual_key) {
+    if (virtual_key >= 96 && virtual_key <= 105) return virtual_key - 96 + 48;
+    if (virtual_key >= 109 && virtual_key <= 111) return virtual_key - 109 + 189;
+    return virtual_key;
+}
+
+std::int32_t modifier_bits(std::int32_t virtual_key, std::int32_t held) {
+    struct Modifier {
+        std::int32_t bit, key, left, right;  // the key, then its left and right variants
+    };
+    constexpr Modifier modifiers[] = {{1, 17, 162, 163}, {2, 16, 160, 161}, {4, 18, 164, 165}};
+    std::int32_t bits = 0;
+    for (const Modifier& m : modifiers) {
+        const bool is_the_key =
+            virtual_key == m.key || virtual_key == m.left || virtual_key == m.right;
+        if ((held & m.bit) && !is_the_key) bits |= m.bit;
+    }
+    return bits;
+}
+
+void on_command_key_released(MotorLink& link, WindowOps& window, std::int32_t virtual_key,
                              std::int32_t /*modifiers*/) {
-    const char byte = static_cast<char>(key_code & 0xFF);
+    const char byte = static_cast<char>(key_map_code(virtual_key) & 0xFF);
     if (byte == 0) return;  // the empty text matches nothing
     const std::string_view text(&byte, 1);
     // No two groups share a text, so the first match is the only one.

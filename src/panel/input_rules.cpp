@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "text_number.h"
+#include "window_description.h"
 
 namespace motor::panel {
 namespace {
@@ -18,6 +19,15 @@ std::int32_t filter_address_char(std::int32_t code) {
     const bool hex_digit =
         is_digit(code) || (code >= 'A' && code <= 'F') || (code >= 'a' && code <= 'f');
     return hex_digit || code == 8 || code == 127 ? code : 0;
+}
+
+std::int32_t typed_char_rule(Control box, std::int32_t code) {
+    if (code == 9 || code == 27) return code;
+    const Unit& unit = unit_of(box);
+    if (unit.kind != UnitKind::edit_box) return code;
+    if (has_event(unit.events, Event::char_input)) return filter_address_char(code);
+    if (unit.input_mode == InputMode::byte) return byte_mode_takes_char(code) ? code : 0;
+    return code;
 }
 
 bool byte_mode_takes_char(std::int32_t code) {

@@ -14,6 +14,12 @@ namespace motor::panel {
 // or the delete character (127); 0, which discards the character, for anything else.
 std::int32_t filter_address_char(std::int32_t code);
 
+// What becomes of a character typed into an edit box: the code to type, or 0 to discard it.
+// A box with the character-input handler takes what filter_address_char keeps, one in the byte
+// input mode what byte_mode_takes_char takes, any other box everything. Tab (9) and Esc (27) are
+// never filtered: they go on to move the focus or close the window.
+std::int32_t typed_char_rule(Control box, std::int32_t code);
+
 // Byte input mode: a typed digit or control character is taken, anything else discarded.
 bool byte_mode_takes_char(std::int32_t code);
 

@@ -27,7 +27,8 @@ Panel::Panel(PanelState& state, WindowSystem& window, std::filesystem::path save
       port_([&window](std::function<void()> handover) { window.post(std::move(handover)); }),
       port_switch_(port_),
       selection_(window, port_switch_, std::move(saved_port_file)),
-      link_(state, window, command_port ? *command_port : port_) {
+      link_(state, window, command_port ? *command_port : port_),
+      keyboard_(window) {
     port_.byte_received = [this](std::int32_t b) { on_received_byte(b); };
     // A port that goes away while open says so where the outcome of starting it is shown, and
     // says so again when it came back by itself.
@@ -57,7 +58,7 @@ void Panel::on_created() {
     selection_.load_saved_port();
     show_port_details();
     window_.set_focus(Control::按钮_通读地址);
-    window_.set_tray_icon(tray_icon_image, utf8_to_gbk(tray_tip));
+    window_.set_tray_icon(tray_icon_image, tray_tip_bytes(utf8_to_gbk(tray_tip)));
 }
 
 // Acts on the settled state: the front end reports the change once it is over, and a window
@@ -67,8 +68,20 @@ void Panel::on_size_change() {
     if (window_.window_state() == MINIMISED && window_.iconic()) hide_to_tray();
 }
 
-void Panel::on_first_activation() {
-    if (window_alive()) window_.set_window_state(NORMAL);
+// The first activation writes NORMAL, which only activates the shown window again.
+void Panel::on_activation(bool active, std::optional<Control> focused) {
+    if (!window_alive()) return;
+    if (!active) {
+        keyboard_.on_deactivated(focused);
+        return;
+    }
+    if (activated_once_) return;
+    activated_once_ = true;
+    window_.set_window_state(NORMAL);
+}
+
+void Panel::on_window_focused() {
+    if (window_alive()) keyboard_.on_window_focused();
 }
 
 void Panel::on_click(Control button) {
@@ -83,23 +96,32 @@ void Panel::on_left_press(Control c) {
     if (c == Control::按钮_COM加 || c == Control::按钮_COM减) show_port_details();
 }
 
+// Tab and Shift+Tab move the focus; Esc, where the description says so, is a close request.
+bool Panel::on_key_pressed(std::optional<Control> focused, std::int32_t key_code,
+                           std::int32_t held) {
+    if (!window_alive()) return false;
+    const std::int32_t modifiers = modifier_bits(key_code, held);
+    if (closes_window(key_code, modifiers)) {
+        on_close_request();
+        return true;
+    }
+    return keyboard_.on_key_pressed(focused, key_code, modifiers);
+}
+
 // A window that is not shown (closed by Alt+F4 on the press) takes no keys.
-void Panel::on_key_released(Control c, std::int32_t key_code, std::int32_t modifiers) {
+void Panel::on_key_released(Control c, std::int32_t key_code, std::int32_t held) {
     if (!window_alive() || !window_.visible()) return;
     if (!has_event(unit_of(c).events, Event::key_release)) return;
-    on_command_key_released(link_, window_, key_code, modifiers);
+    on_command_key_released(link_, window_, key_code, modifier_bits(key_code, held));
 }
 
 std::int32_t Panel::on_char_typed(Control box, std::int32_t code) {
-    const Unit& unit = unit_of(box);
-    if (has_event(unit.events, Event::char_input)) return filter_address_char(code);
-    if (unit.input_mode == InputMode::byte) return byte_mode_takes_char(code) ? code : 0;
-    return code;
+    return typed_char_rule(box, code);
 }
 
 // The byte input mode normalises the text before the box's own focus-loss handler runs.
 void Panel::on_focus_lost(Control box) {
-    if (!window_alive()) return;
+    if (!window_alive() || unit_of(box).kind != UnitKind::edit_box) return;
     const Unit& unit = unit_of(box);
     if (unit.input_mode == InputMode::byte) {
         const std::string text = window_.text(box);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "keyboard_navigation.h"
 #include "motor_link.h"
 #include "panel_state.h"
 #include "port_selection.h"
@@ -41,10 +42,13 @@ class Panel final : public PanelEvents {
 
     void on_created() override;
     void on_size_change() override;
-    void on_first_activation() override;
+    void on_activation(bool active, std::optional<Control> focused) override;
+    void on_window_focused() override;
     void on_click(Control button) override;
     void on_left_press(Control c) override;
-    void on_key_released(Control c, std::int32_t key_code, std::int32_t modifiers) override;
+    bool on_key_pressed(std::optional<Control> focused, std::int32_t key_code,
+                        std::int32_t held) override;
+    void on_key_released(Control c, std::int32_t key_code, std::int32_t held) override;
     std::int32_t on_char_typed(Control box, std::int32_t code) override;
     void on_focus_lost(Control box) override;
     void on_tick(Control timer) override;
@@ -74,8 +78,10 @@ class Panel final : public PanelEvents {
     PortSwitchFor<SerialPort> port_switch_;
     PortSelection selection_;
     MotorLink link_;
+    KeyboardNavigation keyboard_;
     TraceWriter* port_trace_ = nullptr;
     bool created_ = false;
+    bool activated_once_ = false;
     bool destroy_requested_ = false;
     bool destroyed_ = false;
 };

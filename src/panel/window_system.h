@@ -24,6 +24,13 @@ namespace motor::panel {
 // Values of window_state. CENTRED can be written but is never read.
 enum WindowState : std::int32_t { NORMAL = 0, CENTRED = 1, MINIMISED = 2, MAXIMISED = 3 };
 
+// The state a write of window_state means: below NORMAL is NORMAL, above MAXIMISED is MAXIMISED.
+constexpr WindowState written_window_state(std::int32_t value) {
+    return static_cast<WindowState>(value < NORMAL      ? NORMAL
+                                    : value > MAXIMISED ? MAXIMISED
+                                                        : value);
+}
+
 // The kinds of tray notification.
 enum TrayEvent : std::int32_t {
     TRAY_LEFT_RELEASE = 1,
@@ -31,7 +38,12 @@ enum TrayEvent : std::int32_t {
     TRAY_RIGHT_RELEASE = 3,  // also the keyboard's context-menu request
 };
 
-// The events a front end delivers to the logic, each on the event thread.
+// The events a front end delivers to the logic, each on the event thread. A front end reports
+// what happened in the window system's own terms and decides nothing: which control acts on an
+// event, what a key or a typed character does, where the focus goes and what a tip holds are
+// the logic's. Key codes are Windows virtual-key codes as the window system reports the key
+// (the keypad's keys with their own codes; the Qt front end translates); modifier keys held
+// are 1 Ctrl, 2 Shift, 4 Alt, added.
 class PanelEvents {
   public:
     virtual ~PanelEvents() = default;
@@ -41,25 +53,33 @@ class PanelEvents {
     // The window was minimised, restored or resized (and once while it is built). Delivered
     // once the change is over, so window_state and iconic read the new state.
     virtual void on_size_change() = 0;
-    // The window was activated for the first time.
-    virtual void on_first_activation() = 0;
+    // The window was activated or deactivated; `focused` is the control that has the keyboard
+    // focus, if one has. Every activation is reported: the logic knows which one is the first.
+    virtual void on_activation(bool active, std::optional<Control> focused) = 0;
+    // The window itself, not one of its controls, received the keyboard focus (on Windows, as
+    // it is activated or restored; where the window system gives the focus back to a control by
+    // itself, only when none has it). The logic passes it on to a control.
+    virtual void on_window_focused() = 0;
 
-    // A button with the click event was clicked (mouse, Space).
+    // A button was clicked (mouse, Space).
     virtual void on_click(Control button) = 0;
-    // The left mouse button went down on a control with the left_press event (COM-, COM+);
-    // the control's own handling of the press goes on.
+    // The left mouse button went down on a control; the control's own handling of the press
+    // goes on.
     virtual void on_left_press(Control c) = 0;
-    // A key came up on a control with the key_release event. key_code is the Windows
-    // virtual-key code (the Qt front end translates), modifiers add 1 Ctrl, 2 Shift, 4 Alt.
-    // A held key reports one release, when it comes up: auto-repeat is never delivered.
-    virtual void on_key_released(Control c, std::int32_t key_code, std::int32_t modifiers) = 0;
-    // A character typed into an edit box with the char_input event or the byte input mode;
-    // code is its 8-bit GBK code (128 and above begin a double-byte character). Returns 0 to
-    // discard it, else the code to type. Tab, Esc and keys that type nothing are not characters.
+    // A key went down in the window, before the control with the focus (`focused`, if any)
+    // sees it. A front end reports at least Tab, Shift+Tab and Esc. Returns true when the logic
+    // took the key: the control never sees it then.
+    virtual bool on_key_pressed(std::optional<Control> focused, std::int32_t key_code,
+                                std::int32_t held) = 0;
+    // A key came up on a control. A held key reports one release, when it comes up:
+    // auto-repeat is never delivered.
+    virtual void on_key_released(Control c, std::int32_t key_code, std::int32_t held) = 0;
+    // A character typed into an edit box; code is its 8-bit GBK code (128 and above begin a
+    // double-byte character). Returns 0 to discard it, else the code to type. Keys that type
+    // nothing are not characters.
     virtual std::int32_t on_char_typed(Control box, std::int32_t code) = 0;
-    // An edit box with the focus_loss event or the byte input mode lost the keyboard focus.
+    // An edit box lost the keyboard focus.
     virtual void on_focus_lost(Control box) = 0;
-    // A running timer of the description ticked.
     virtual void on_tick(Control timer) = 0;
 
     virtual void on_tray_event(TrayEvent kind) = 0;
@@ -70,8 +90,8 @@ class PanelEvents {
     // An item of the menu "托盘右键" was chosen on the menu bar; its caption as in the
     // description, UTF-8.
     virtual void on_menu_chosen(std::string_view caption) = 0;
-    // The close box, the system menu's close, Alt+F4, Esc (where the description says so), the
-    // session ending. The front end lets the close go ahead: the logic destroys the window.
+    // The close box, the system menu's close, Alt+F4, the session ending. The front end lets the
+    // close go ahead: the logic destroys the window.
     virtual void on_close_request() = 0;
     // The window is being destroyed; its controls are still there.
     virtual void on_destroying() = 0;
@@ -106,7 +126,7 @@ class WindowSystem : public WindowOps {
     // true shows and activates the window in its current state: a minimised one stays so.
     virtual void set_visible(bool visible) = 0;
     virtual std::int32_t window_state() const = 0;
-    // Clamped to NORMAL..MAXIMISED; a hidden window shows no effect.
+    // Any value, as written_window_state reads it; a hidden window shows no effect.
     virtual void set_window_state(std::int32_t state) = 0;
     // Makes the window visible at normal size, in front and active, in one step.
     virtual void restore() = 0;
@@ -115,11 +135,14 @@ class WindowSystem : public WindowOps {
     // that is back at normal size; this tells the two apart.
     virtual bool iconic() const = 0;
 
+    // Selects the whole text of an edit box, the caret at its end.
+    virtual void select_text(Control box) = 0;
+
     // A control's tooltip, UTF-8; empty removes it.
     virtual void set_tip(Control c, std::string_view utf8) = 0;
 
     // Adds the tray icon made from icon file data, or replaces the picture and tip of the one
-    // that is up. At most 62 bytes of the tip are used, never half a double-byte character.
+    // that is up. The tip (GBK) fits the notification area: the logic has cut it.
     virtual void set_tray_icon(std::span<const std::uint8_t> ico, std::string_view tip) = 0;
     // Removes the tray icon at once; nothing when there is none. Safe inside its notification.
     virtual void remove_tray_icon() = 0;

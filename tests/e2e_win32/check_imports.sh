@@ -6,7 +6,7 @@ set -eu
 objdump=$1
 program=$2
 system_dlls="advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
-oleaut32.dll setupapi.dll shell32.dll user32.dll uxtheme.dll version.dll ws2_32.dll"
+imm32.dll oleaut32.dll setupapi.dll shell32.dll user32.dll uxtheme.dll version.dll ws2_32.dll"
 
 imports=$("$objdump" -p "$program" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$imports" ] || { echo "check_imports: no imports read from $program" >&2; exit 1; }

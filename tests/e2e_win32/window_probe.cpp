@@ -11,6 +11,11 @@
 //   window_probe --tray-left TITLE  posts the tray icon's notification of a left click (button
 //   window_probe --tray-right TITLE down, then up), as the notification area does: on the
 //                                   program's callback message, WM_APP + 2, for icon 1
+//   window_probe --tooltip TITLE    "1 width height" when a tooltip of the window's program is
+//                                   shown, else "0"
+//   window_probe --tray-forget TITLE removes the window's tray icon 1 from the notification
+//                                   area, as a restarted Explorer has forgotten it
+//   window_probe --taskbar-created TITLE broadcasts "TaskbarCreated", as a new taskbar does
 //   window_probe --device-change TITLE  posts "the device tree changed" (WM_DEVICECHANGE,
 //                                   DBT_DEVNODES_CHANGED), as Windows broadcasts it, to the
 //                                   hidden windows where the program's serial layer hears it
@@ -19,8 +24,11 @@
 // Exit code 1 when no window has that title.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -57,6 +65,31 @@ bool post_click(HWND window, UINT down, UINT up) {
            PostMessageW(window, tray_callback_message, 1, up);
 }
 
+std::wstring class_of(HWND window) {
+    wchar_t name[64]{};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+struct TooltipSearch {
+    DWORD process = 0;
+    RECT shown{};
+    bool found = false;
+};
+
+BOOL CALLBACK find_shown_tooltip(HWND window, LPARAM l) {
+    auto* search = reinterpret_cast<TooltipSearch*>(l);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) &&
+        _wcsicmp(class_of(window).c_str(), L"tooltips_class32") == 0) {
+        GetWindowRect(window, &search->shown);
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -80,6 +113,29 @@ int wmain(int argc, wchar_t** argv) {
         if (std::wcscmp(action, L"--foreground") == 0) {
             std::printf("%d\n", GetForegroundWindow() == window ? 1 : 0);
             return 0;
+        }
+        if (std::wcscmp(action, L"--tooltip") == 0) {
+            TooltipSearch search;
+            GetWindowThreadProcessId(window, &search.process);
+            EnumWindows(find_shown_tooltip, reinterpret_cast<LPARAM>(&search));
+            if (!search.found) {
+                std::printf("0\n");
+            } else {
+                std::printf("1 %ld %ld\n", search.shown.right - search.shown.left,
+                            search.shown.bottom - search.shown.top);
+            }
+            return 0;
+        }
+        if (std::wcscmp(action, L"--tray-forget") == 0) {
+            NOTIFYICONDATAW icon{};
+            icon.cbSize = sizeof icon;
+            icon.hWnd = window;
+            icon.uID = 1;
+            return Shell_NotifyIconW(NIM_DELETE, &icon) ? 0 : 2;
+        }
+        if (std::wcscmp(action, L"--taskbar-created") == 0) {
+            const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+            return message && PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 2;
         }
         if (std::wcscmp(action, L"--close") == 0) posted = PostMessageW(window, WM_CLOSE, 0, 0);
         if (std::wcscmp(action, L"--device-change") == 0) posted = post_device_change(window) > 0;

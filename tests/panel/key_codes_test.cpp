@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_keys.h"
+
 namespace motor::panel {
 namespace {
 
@@ -41,12 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F11", Qt::Key_F11, none, 122}, KeyCase{"F24", Qt::Key_F24, none, 135},
         KeyCase{"AltF4", Qt::Key_F4, Qt::AltModifier, 115}, KeyCase{"Digit0", Qt::Key_0, none, 48},
         KeyCase{"Digit9", Qt::Key_9, none, 57},
-        // The keypad's digits, minus, point and slash report the main keyboard's codes.
-        KeyCase{"Keypad0", Qt::Key_0, keypad, 48}, KeyCase{"Keypad1", Qt::Key_1, keypad, 49},
-        KeyCase{"Keypad9", Qt::Key_9, keypad, 57},
-        KeyCase{"KeypadMinus", Qt::Key_Minus, keypad, 189},
-        KeyCase{"KeypadPoint", Qt::Key_Period, keypad, 190},
-        KeyCase{"KeypadSlash", Qt::Key_Slash, keypad, 191},
+        // The keypad's keys report their own codes, as Windows does; the logic substitutes.
+        KeyCase{"Keypad0", Qt::Key_0, keypad, 96}, KeyCase{"Keypad1", Qt::Key_1, keypad, 97},
+        KeyCase{"Keypad9", Qt::Key_9, keypad, 105},
+        KeyCase{"KeypadMinus", Qt::Key_Minus, keypad, 109},
+        KeyCase{"KeypadPoint", Qt::Key_Period, keypad, 110},
+        KeyCase{"KeypadSlash", Qt::Key_Slash, keypad, 111},
         KeyCase{"KeypadStar", Qt::Key_Asterisk, keypad, 106},
         KeyCase{"KeypadPlus", Qt::Key_Plus, keypad, 107},
         KeyCase{"KeypadEnter", Qt::Key_Enter, keypad, 13},
@@ -73,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Udiaeresis", Qt::Key_Udiaeresis, none, 0}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
-// The lower-case entries of the letter table must stay out of reach of every key: no key,
-// on the keypad or not, may report 97-100, 102, 103, 109 or 110.
+// The lower-case entries of the letter table must stay out of reach of every key: no key, on
+// the keypad or not, may give the key map 97-100, 102, 103, 109 or 110.
 TEST(WindowsKeyCode, NoKeyReportsALowerCaseLetterCode) {
     const auto check = [](int key) {
         for (Qt::KeyboardModifiers mods : {none, keypad}) {
-            const std::int32_t code = windows_key_code(key, mods);
+            const std::int32_t code = key_map_code(windows_key_code(key, mods));
             const bool lower_case_entry = (code >= 97 && code <= 100) || code == 102 ||
                                           code == 103 || code == 109 || code == 110;
             ASSERT_FALSE(lower_case_entry)
@@ -100,21 +102,22 @@ void PrintTo(const ModifierCase& c, std::ostream* os) {
     *os << "key 0x" << std::hex << c.key << ", modifiers 0x" << c.modifiers.toInt();
 }
 
-class KeyModifierState : public testing::TestWithParam<ModifierCase> {};
+class ModifiersHeld : public testing::TestWithParam<ModifierCase> {};
 
-TEST_P(KeyModifierState, CountsHeldModifiersButNotTheKeyItself) {
-    EXPECT_EQ(key_modifier_state(GetParam().key, GetParam().modifiers), GetParam().state);
+// The modifier key that is itself the key counts here: the logic leaves it out.
+TEST_P(ModifiersHeld, CountsEveryModifierHeld) {
+    EXPECT_EQ(modifiers_held(GetParam().modifiers), GetParam().state);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modifiers, KeyModifierState,
+    Modifiers, ModifiersHeld,
     testing::Values(
         ModifierCase{Qt::Key_A, none, 0}, ModifierCase{Qt::Key_A, Qt::ControlModifier, 1},
         ModifierCase{Qt::Key_A, Qt::ShiftModifier, 2}, ModifierCase{Qt::Key_A, Qt::AltModifier, 4},
         ModifierCase{Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier, 7},
-        ModifierCase{Qt::Key_1, keypad, 0}, ModifierCase{Qt::Key_Shift, Qt::ShiftModifier, 0},
-        ModifierCase{Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier, 2},
-        ModifierCase{Qt::Key_Alt, Qt::AltModifier | Qt::ControlModifier, 1}));
+        ModifierCase{Qt::Key_1, keypad, 0}, ModifierCase{Qt::Key_Shift, Qt::ShiftModifier, 2},
+        ModifierCase{Qt::Key_Control, Qt::ControlModifier | Qt::ShiftModifier, 3},
+        ModifierCase{Qt::Key_Alt, Qt::AltModifier | Qt::ControlModifier, 5}));
 
 }  // namespace
 }  // namespace motor::panel

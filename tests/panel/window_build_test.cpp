@@ -316,9 +316,13 @@ class CreationProbe final : public PanelEvents {
     explicit CreationProbe(std::function<void()> created) : created_(std::move(created)) {}
     void on_created() override { created_(); }
     void on_size_change() override {}
-    void on_first_activation() override {}
+    void on_activation(bool, std::optional<Control>) override {}
+    void on_window_focused() override {}
     void on_click(Control) override {}
     void on_left_press(Control) override {}
+    bool on_key_pressed(std::optional<Control>, std::int32_t, std::int32_t) override {
+        return false;
+    }
     void on_key_released(Control, std::int32_t, std::int32_t) override {}
     std::int32_t on_char_typed(Control, std::int32_t code) override { return code; }
     void on_focus_lost(Control) override {}

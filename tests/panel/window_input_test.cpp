@@ -117,6 +117,7 @@ class WindowInputTest : public QObject {
     void the_address_field_takes_hex_digits_only();
     void the_address_field_refuses_paste_and_other_controls();
     void byte_fields_take_digits_only();
+    void tab_into_a_box_selects_its_text_so_typing_replaces_it();
     void leaving_the_position_field_normalises_it_data();
     void leaving_the_position_field_normalises_it();
     void the_caret_goes_where_the_selection_began_data();
@@ -379,6 +380,25 @@ void WindowInputTest::byte_fields_take_digits_only() {
         QTest::keyClicks(box, "x-+. ");
         QCOMPARE(box->text(), QStringLiteral("12"));
     }
+}
+
+void WindowInputTest::tab_into_a_box_selects_its_text_so_typing_replaces_it() {
+    // From 编辑框_目标地址 forwards and from 按钮_读当前位置 backwards, into the position box.
+    for (const auto& [from, key] :
+         {std::pair{编辑框_目标地址, Qt::Key_Tab}, std::pair{按钮_读当前位置, Qt::Key_Backtab}}) {
+        EditBox* box = panel->edit(编辑框_目标位置);
+        box->setText(QStringLiteral("50"));
+        QVERIFY(panel->focus(from));
+        QTest::keyClick(QApplication::focusWidget(), key,
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(box->selectedText(), QStringLiteral("50"));
+        QTest::keyClicks(box, "200");
+        QCOMPARE(box->text(), QStringLiteral("200"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // to 按钮_读当前位置
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+    QCOMPARE(panel->frames().back(), expected_frame(CommandCode::PROPORTIONAL_CONTROL, 200));
 }
 
 void WindowInputTest::leaving_the_position_field_normalises_it_data() {

@@ -73,8 +73,9 @@ class CommandKeyReleased : public testing::Test {
     MotorLink link;
 };
 
-// All codes, with and without modifiers and with bits above the low byte: a match sends one
-// frame and then moves the focus; anything else sends and focuses nothing.
+// All codes as the window system reports them, with and without modifiers and with bits above
+// the low byte: a match of the key map's code sends one frame and then moves the focus;
+// anything else sends and focuses nothing.
 TEST_F(CommandKeyReleased, SendsTheCommandOfTheMatchingGroupThenMovesTheFocus) {
     for (std::int32_t key_code = 0; key_code < 512; ++key_code) {
         for (std::int32_t modifiers : {0, 7}) {
@@ -82,7 +83,8 @@ TEST_F(CommandKeyReleased, SendsTheCommandOfTheMatchingGroupThenMovesTheFocus) {
             port.focus_moved_before_send = false;
             window.writes.clear();
             on_command_key_released(link, window, key_code, modifiers);
-            const auto match = matching_codes.find(static_cast<std::uint8_t>(key_code & 0xFF));
+            const auto match =
+                matching_codes.find(static_cast<std::uint8_t>(key_map_code(key_code) & 0xFF));
             if (match == matching_codes.end()) {
                 EXPECT_TRUE(port.sent.empty()) << "code " << key_code;
                 EXPECT_TRUE(window.writes.empty()) << "code " << key_code;
@@ -101,6 +103,41 @@ TEST_F(CommandKeyReleased, SendsTheCommandOfTheMatchingGroupThenMovesTheFocus) {
                       (test::Write{test::Write::Kind::focus, match->second.button, {}, 0}))
                 << "code " << key_code;
         }
+    }
+}
+
+// The keypad's digits, minus, point and slash are the main keyboard's keys to the key map, so
+// none of them sends a command, although their own codes are the letters a to i, m, n and o.
+TEST_F(CommandKeyReleased, KeypadKeysSendNothingAndLeaveTheFocus) {
+    struct Case {
+        std::int32_t reported, compared;
+    };
+    const Case cases[] = {{96, '0'},  {97, '1'},  {98, '2'},  {99, '3'},  {100, '4'},
+                          {101, '5'}, {102, '6'}, {103, '7'}, {104, '8'}, {105, '9'},
+                          {109, 189}, {110, 190}, {111, 191}, {106, 106}, {107, 107}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reported);
+        EXPECT_EQ(key_map_code(c.reported), c.compared);
+        for (std::int32_t held : {0, 2}) {
+            on_command_key_released(link, window, c.reported, held);
+            EXPECT_TRUE(port.sent.empty());
+            EXPECT_TRUE(window.writes.empty());
+        }
+    }
+}
+
+// A modifier key is not its own modifier: releasing Shift reports no Shift bit.
+TEST(ModifierBits, CountTheModifiersHeldButNotTheKeyItself) {
+    struct Case {
+        std::int32_t key, held, bits;
+    };
+    const Case cases[] = {
+        {'A', 0, 0}, {'A', 7, 7}, {'A', 2, 2}, {16, 2, 0}, {160, 2, 0}, {161, 3, 1},
+        {17, 1, 0},  {162, 3, 2}, {163, 1, 0}, {18, 4, 0}, {164, 5, 1}, {165, 6, 2},
+        {16, 7, 5},  {17, 7, 6},  {18, 7, 3},  {27, 4, 4}, {9, 2, 2},   {9, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(modifier_bits(c.key, c.held), c.bits) << "key " << c.key << " held " << c.held;
     }
 }
 

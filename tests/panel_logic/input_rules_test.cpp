@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_window.h"
+#include "window_description.h"
 
 namespace motor::panel {
 namespace {
@@ -19,6 +20,29 @@ TEST(ByteMode, TakesDigitsAndControlCharactersOnly) {
     for (std::int32_t code = 0; code <= 255; ++code) {
         const bool taken = code < 32 || code == 127 || (code >= '0' && code <= '9');
         EXPECT_EQ(byte_mode_takes_char(code), taken) << "code " << code;
+    }
+}
+
+// Which box filters what is the logic's: the front ends report every character typed into any
+// edit box.
+TEST(TypedCharRule, EachBoxFiltersByItsOwnRuleAndTabAndEscAlwaysPass) {
+    using enum Control;
+    struct Case {
+        Control box;
+        std::int32_t typed, kept;
+    };
+    const Case cases[] = {
+        {编辑框_目标地址, 'f', 'f'}, {编辑框_目标地址, 'F', 'F'}, {编辑框_目标地址, 'g', 0},
+        {编辑框_目标地址, '7', '7'}, {编辑框_目标地址, 8, 8},     {编辑框_目标地址, 0xB5, 0},
+        {编辑框_目标地址, 9, 9},     {编辑框_目标地址, 27, 27},   {编辑框_目标地址, ' ', 0},
+        {编辑框_目标位置, '7', '7'}, {编辑框_目标位置, '-', 0},   {编辑框_目标位置, 'a', 0},
+        {编辑框_目标位置, 8, 8},     {编辑框_目标位置, 0xB5, 0},  {编辑框_目标位置, 9, 9},
+        {编辑框_目标位置, 27, 27},   {编辑框_通读地址, 'x', 'x'}, {编辑框_实际位置, 'x', 0},
+        {编辑框_实际位置, '5', '5'}, {按钮_开, 'x', 'x'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(typed_char_rule(c.box, c.typed), c.kept)
+            << control_name(c.box) << " code " << c.typed;
     }
 }
 

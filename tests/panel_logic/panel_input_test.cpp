@@ -56,6 +56,47 @@ TEST_F(InputTest, KeysReachOnlyTheKeyMapOfAShownWindow) {
     EXPECT_TRUE(port.sent.empty());
 }
 
+// The front end reports the keypad's own codes; the logic compares them as the main keyboard's.
+TEST_F(InputTest, KeypadKeysOnAButtonSendNothing) {
+    for (std::int32_t key = 96; key <= 111; ++key) {
+        panel->on_key_released(按钮_通读地址, key, 0);
+    }
+    EXPECT_TRUE(port.sent.empty());
+    panel->on_key_released(按钮_通读地址, 'A', 2);
+    EXPECT_FALSE(port.sent.empty());
+}
+
+// Esc alone is a close request; Tab moves the focus.
+TEST_F(InputTest, KeyPressesTheLogicTakes) {
+    EXPECT_FALSE(panel->on_key_pressed(按钮_开, 27, 2));
+    EXPECT_FALSE(panel->on_key_pressed(按钮_开, 'A', 0));
+    window.ops.writes.clear();
+    EXPECT_TRUE(panel->on_key_pressed(按钮_COM减, 9, 0));
+    EXPECT_EQ(window.ops.writes.back(),
+              (test::Write{test::Write::Kind::focus, 编辑框_目标地址, {}, 0}));
+    EXPECT_EQ(window.selected, std::vector<Control>{编辑框_目标地址});
+    EXPECT_TRUE(panel->on_key_pressed(按钮_开, 27, 0));
+    EXPECT_FALSE(panel->window_alive());
+    EXPECT_TRUE(window.destroyed);
+}
+
+// Only the first activation writes NORMAL; a deactivation's focus comes back with the focus.
+TEST_F(InputTest, ActivationsAndTheWindowsOwnFocus) {
+    panel->on_activation(true, 按钮_通读地址);
+    window.minimise_box();
+    window.restore();
+    window.state = MAXIMISED;
+    panel->on_activation(true, std::nullopt);
+    EXPECT_EQ(window.state, MAXIMISED);  // not the first: nothing written
+    panel->on_activation(false, 按钮_停);
+    window.ops.writes.clear();
+    panel->on_window_focused();
+    panel->on_window_focused();
+    EXPECT_EQ(window.ops.writes,
+              (std::vector<test::Write>{{test::Write::Kind::focus, 按钮_停, {}, 0},
+                                        {test::Write::Kind::focus, 按钮_开, {}, 0}}));
+}
+
 TEST_F(InputTest, TypedCharactersFollowTheRuleOfTheirBox) {
     struct Case {
         Control box;

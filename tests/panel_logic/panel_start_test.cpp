@@ -32,7 +32,7 @@ TEST_F(PanelTest, CreationHandlerLoadsThePortFocusesAndPutsUpTheIconBeforeTheWin
     EXPECT_EQ(window.steps, (Steps{"create", "tray+", "show"}));
     EXPECT_TRUE(window.shown);
     EXPECT_TRUE(window.active);
-    panel->on_first_activation();  // only activates again
+    panel->on_activation(true, std::nullopt);  // the first: only activates again
     EXPECT_EQ(window.state, NORMAL);
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+
+#include "window_system.h"
 
 namespace motor::panel {
 namespace {
@@ -204,6 +207,19 @@ INSTANTIATE_TEST_SUITE_P(Screens, CentredOffset,
                          testing::Values(ScreenCase{1024, 473, 275}, ScreenCase{768, 470, 149},
                                          ScreenCase{1920, 473, 723}, ScreenCase{1080, 470, 305},
                                          ScreenCase{473, 473, 0}, ScreenCase{400, 473, -36}));
+
+// Every front end reads a write of window_state this way: out of range is the nearer end.
+TEST(WrittenWindowState, TakesTheFourValuesAsTheyAreAndClampsTheRest) {
+    struct Case {
+        std::int32_t written;
+        WindowState state;
+    };
+    for (const Case& c : {Case{INT_MIN, NORMAL}, Case{-2, NORMAL}, Case{-1, NORMAL},
+                          Case{0, NORMAL}, Case{1, CENTRED}, Case{2, MINIMISED}, Case{3, MAXIMISED},
+                          Case{4, MAXIMISED}, Case{9, MAXIMISED}, Case{INT_MAX, MAXIMISED}}) {
+        EXPECT_EQ(written_window_state(c.written), c.state) << "written " << c.written;
+    }
+}
 
 }  // namespace
 }  // namespace motor::panel

@@ -133,12 +133,14 @@ void ChildProcess::send_signal(int signal) const {
     if (pid_ > 0 && !status_) ::kill(pid_, signal);
 }
 
+bool ChildProcess::wait_output_end(std::chrono::milliseconds limit) {
+    return collect_until([this] { return out_fd_ < 0 && err_fd_ < 0; }, limit);
+}
+
 std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds limit) {
     if (!status_) {
         // Its pipes close when it ends; then reaping does not block.
-        if (!collect_until([this] { return out_fd_ < 0 && err_fd_ < 0; }, limit)) {
-            return std::nullopt;
-        }
+        if (!wait_output_end(limit)) return std::nullopt;
         close_fd(in_fd_);
         int status = 0;
         if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
@@ -146,6 +148,11 @@ std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds limit) {
     }
     if (!WIFEXITED(*status_)) return std::nullopt;
     return WEXITSTATUS(*status_);
+}
+
+std::optional<int> ChildProcess::ending_signal() const {
+    if (!status_ || !WIFSIGNALED(*status_)) return std::nullopt;
+    return WTERMSIG(*status_);
 }
 
 }  // namespace motor::testing

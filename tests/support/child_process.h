@@ -31,8 +31,14 @@ class ChildProcess {
     // closed, or `limit` passed; then done().
     bool collect_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
     void send_signal(int signal) const;
+    // Collects output until both its pipes closed (it ended) or `limit` passed; whether they
+    // closed. It is not reaped: signals sent meanwhile reach it or its zombie, never a process
+    // that took its id.
+    bool wait_output_end(std::chrono::milliseconds limit);
     // Its exit status once it ended; nullopt when it runs on past `limit` or died by a signal.
     std::optional<int> wait_exit(std::chrono::milliseconds limit);
+    // The signal that ended it, once wait_exit() saw it end so; else nullopt.
+    std::optional<int> ending_signal() const;
 
     const std::string& output() const { return out_; }
     const std::string& errors() const { return err_; }

@@ -1,9 +1,6 @@
 #include "fake_window_system.h"
 
-#include <algorithm>
 #include <utility>
-
-#include "tray_tip.h"
 
 namespace motor::test {
 
@@ -52,7 +49,7 @@ void FakeWindowSystem::set_visible(bool visible) {
 }
 
 void FakeWindowSystem::set_window_state(std::int32_t new_state) {
-    new_state = std::clamp<std::int32_t>(new_state, panel::NORMAL, panel::MAXIMISED);
+    new_state = panel::written_window_state(new_state);
     if (!exists || !shown) return;  // a hidden window shows no effect
     if (new_state == panel::CENTRED) new_state = panel::NORMAL;
     const bool changed = new_state != state;
@@ -80,7 +77,7 @@ void FakeWindowSystem::set_tray_icon(std::span<const std::uint8_t> ico, std::str
     tray_icon = true;
     ++tray_icons_set;
     tray_image.assign(ico.begin(), ico.end());
-    tray_tip = std::string(panel::tray_tip_bytes(tip));
+    tray_tip = std::string(tip);
 }
 
 std::optional<std::string_view> FakeWindowSystem::show_tray_menu() {

@@ -58,6 +58,7 @@ class FakeWindowSystem final : public panel::WindowSystem {
     void restore() override;
     bool iconic() const override { return iconic_on_screen.value_or(state == panel::MINIMISED); }
 
+    void select_text(Control box) override { selected.push_back(box); }
     void set_tip(Control c, std::string_view utf8) override { tips[c] = std::string(utf8); }
 
     void set_tray_icon(std::span<const std::uint8_t> ico, std::string_view tip) override;
@@ -81,10 +82,11 @@ class FakeWindowSystem final : public panel::WindowSystem {
     bool loop_ended = false;
     std::string start_error;
     std::map<Control, std::string> tips;
+    std::vector<Control> selected;  // the edit boxes whose whole text was selected, in order
     bool tray_icon = false;
     int tray_icons_set = 0;
     std::vector<std::uint8_t> tray_image;
-    std::string tray_tip;  // GBK, as the notification area takes it
+    std::string tray_tip;  // GBK, as the logic gave it
     int popups = 0;
     int destroy_calls = 0;
     // The steps the logic asked for, in order: "create", "show", "hide", "destroy", "tray+",

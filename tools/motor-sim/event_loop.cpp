@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace motor::sim {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Reply bytes the terminal has not taken yet, at most: a few seconds of replies at 9600 baud.
+constexpr std::size_t unsent_limit = 4096;
 
 std::string failure(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
@@ -49,6 +53,15 @@ ReadEnd read_all(int fd, std::vector<std::uint8_t>& received) {
     }
 }
 
+// The program on the line closed it: nothing it was owed goes to the next one.
+void forget_the_last_program(Simulator& simulator, std::vector<std::uint8_t>& unsent) {
+    unsent.clear();
+    if (const std::size_t dropped = simulator.drop_pending(); dropped > 0) {
+        std::fprintf(stderr, "motor-sim: the line was closed; %zu queued %s dropped\n", dropped,
+                     dropped == 1 ? "reply" : "replies");
+    }
+}
+
 }  // namespace
 
 int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std::string& error) {
@@ -66,8 +79,9 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
             error = failure("writing to the line failed");
             return 1;
         }
-        // What the terminal cannot take while nobody listens is lost, as on an unplugged wire.
-        if (!line_held) unsent.clear();
+        // What the terminal cannot take while nobody listens is lost, as on an unplugged wire;
+        // and so is what a program that does not read leaves piling up.
+        if (!line_held || unsent.size() > unsent_limit) unsent.clear();
 
         int timeout = -1;
         if (const auto next = simulator.next_due()) {
@@ -85,6 +99,11 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
             return 1;
         }
         if (fds[0].revents != 0) return 0;
+        // A program closed the line: nothing it was owed goes to the next one. Asked before
+        // the master is read for the next program, and every time, as a close may be in news
+        // taken already. (A close and the next program's first frame within the same instant
+        // can still cost that frame its reply; its retry covers it.)
+        if (line.someone_closed_it()) forget_the_last_program(simulator, unsent);
         if (fds[1].revents & POLLNVAL) {
             error = "the line is gone";
             return 1;
@@ -97,12 +116,12 @@ int run_event_loop(Simulator& simulator, PseudoTerminal& line, int stop_fd, std:
                 error = failure("reading from the line failed");
                 return 1;
             }
-            if (end == ReadEnd::nobody_on_the_line || (fds[1].revents & POLLHUP)) {
-                line_held = false;
-            }
+            // A hang-up forgets nothing here: what was read may be the next program's first
+            // frame. The look below finds the line free.
         }
-        // Last: the watch looks at the line as it is now, after what the master reported.
-        if (fds[2].revents != 0) line_held = line.someone_holds_it();
+        // Last: a look at the line as it is now, after what the master reported. Every time,
+        // as the news that a program opened it may have been taken above already.
+        line_held = line.someone_holds_it();
     }
 }
 

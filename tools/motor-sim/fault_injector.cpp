@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "option_table.h"
+
 namespace motor::sim {
 
 std::optional<FaultSetting> parse_fault_setting(std::string_view text) {
@@ -9,14 +11,10 @@ std::optional<FaultSetting> parse_fault_setting(std::string_view text) {
     if (percent) text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     if (percent) {
-        // Digits with an optional fraction, 0 to 100.
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                                  std::chars_format::fixed);
-        if (error != std::errc{} || end != text.data() + text.size() || value < 0 || value > 100)
-            return std::nullopt;
-        if (value == 0) return FaultSetting{};
-        return FaultSetting{FaultSetting::Kind::rate, 0, value / 100.0};
+        const auto value = cli::parse_decimal(text, 0, 100);
+        if (!value) return std::nullopt;
+        if (*value == 0) return FaultSetting{};
+        return FaultSetting{FaultSetting::Kind::rate, 0, *value / 100.0};
     }
     std::uint32_t count = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);

@@ -17,6 +17,10 @@ FrameAssembler::Result FrameAssembler::push(std::uint8_t b, SimTime now) {
 std::vector<std::uint8_t> FrameAssembler::expire(SimTime now) {
     const auto due = drop_time();
     if (!due || now < *due) return {};
+    return drop_partial();
+}
+
+std::vector<std::uint8_t> FrameAssembler::drop_partial() {
     std::vector<std::uint8_t> dropped(buffer_.begin(), buffer_.begin() + count_);
     count_ = 0;
     return dropped;

@@ -28,6 +28,8 @@ class FrameAssembler {
     Result push(std::uint8_t b, SimTime now);
     // Drops the partial frame if its time is up at `now`; its bytes, else empty.
     std::vector<std::uint8_t> expire(SimTime now);
+    // Drops the partial frame now; its bytes, else empty.
+    std::vector<std::uint8_t> drop_partial();
     // When the partial frame held will be dropped; nullopt when none is held.
     std::optional<SimTime> drop_time() const;
 

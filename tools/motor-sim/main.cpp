@@ -6,6 +6,7 @@
 
 #include "address_text.h"
 #include "event_loop.h"
+#include "option_table.h"
 #include "panel_port.h"
 #include "port_link.h"
 #include "port_paths.h"
@@ -40,9 +41,9 @@ int run(const SimOptions& options) {
     if (!found) return fail("no port directory: set MOTOR_PANEL_PORT_DIR or HOME");
     const std::filesystem::path& dir = *found;
     std::string error;
-    // The handlers go in before the link exists, so a stop signal always finds it to remove.
-    std::optional<StopSignals> signals = StopSignals::install(error);
-    if (!signals) return fail(error);
+    // The handlers go in before the link exists, so a stop signal always finds it to remove;
+    // they stay to the end, so the link is removed however many signals follow.
+    if (!cli::install_stop_signals(error)) return fail(error);
     std::optional<PseudoTerminal> line = PseudoTerminal::open(error);
     if (!line) return fail(error);
     const int port =
@@ -60,8 +61,9 @@ int run(const SimOptions& options) {
     std::fprintf(stderr, "motor-sim: ready: com%d in %s is %s; motors %s\n", port, dir.c_str(),
                  line->slave_path().c_str(), describe_motors(options.settings).c_str());
 
-    const int status = run_event_loop(simulator, *line, signals->fd(), error);
+    const int status = run_event_loop(simulator, *line, cli::stop_signal_fd(), error);
     if (status != 0) return fail(error);
+    if (const std::string trouble = link->remove(); !trouble.empty()) return fail(trouble);
     std::fprintf(stderr, "motor-sim: stopped; %s removed\n", link->path().c_str());
     return 0;
 }
@@ -72,7 +74,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedOptions parsed = parse_options(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "motor-sim: %s\nTry 'motor-sim --help'.\n", parsed.error.c_str());
+        std::fputs(cli::usage_error("motor-sim", parsed.error).c_str(), stderr);
         return 2;
     }
     switch (parsed.options.action) {

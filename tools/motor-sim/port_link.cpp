@@ -1,9 +1,9 @@
 #include "port_link.h"
 
-#include <unistd.h>
-
 #include <system_error>
 #include <utility>
+
+#include "entry_link.h"
 
 namespace motor::sim {
 namespace {
@@ -33,26 +33,22 @@ std::optional<PortLink> PortLink::create(const fs::path& dir, int number, const 
     if (!lock) return std::nullopt;
 
     const fs::path path = dir / ("com" + std::to_string(number));
-    if (fs::exists(fs::symlink_status(path, ec))) {
-        const auto target = link_target(path);
-        if (!target || !target->starts_with("/dev/pts/")) {
-            error = path.string() +
-                    " already exists and is not a simulator's link; leaving it "
-                    "alone (choose another --port)";
-            return std::nullopt;
-        }
-        // A pseudo-terminal link without a live owner: a simulator died without tidying up.
+    // Only a pseudo-terminal link can be taken over: we hold the lock, so its simulator died
+    // without tidying up. The look is at what was actually displaced, after the move.
+    const auto placed = cli::place_link(path, device, [](const fs::path& displaced) {
+        const auto target = link_target(displaced);
+        return target && target->starts_with("/dev/pts/");
+    });
+    using Outcome = cli::LinkPlacement::Outcome;
+    if (placed.outcome == Outcome::refused) {
+        error = path.string() +
+                " already exists and is not a simulator's link; leaving it "
+                "alone (choose another --port)";
+        if (!placed.error.empty()) error += "; " + placed.error;
+        return std::nullopt;
     }
-    // Made beside it and renamed over it, so the entry is never missing or half made.
-    const fs::path temporary =
-        dir / (".com" + std::to_string(number) + ".new." + std::to_string(::getpid()));
-    fs::remove(temporary, ec);
-    fs::create_symlink(device, temporary, ec);
-    if (!ec) fs::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        error = "cannot link " + path.string() + " to " + device + ": " + ec.message();
+    if (placed.outcome == Outcome::failed) {
+        error = placed.error;
         return std::nullopt;
     }
     return PortLink(path, device, std::move(*lock));
@@ -64,13 +60,14 @@ PortLink::PortLink(PortLink&& other) noexcept
       lock_(std::move(other.lock_)),
       owned_(std::exchange(other.owned_, false)) {}
 
-PortLink::~PortLink() {
-    if (!owned_) return;
+std::string PortLink::remove() {
+    if (!std::exchange(owned_, false)) return {};
     // Someone may have put their own entry there meanwhile; that one stays.
-    if (link_target(path_) == device_) {
-        std::error_code ec;
-        fs::remove(path_, ec);
-    }
+    return cli::remove_link(path_, device_);
+}
+
+PortLink::~PortLink() {
+    remove();
 }
 
 }  // namespace motor::sim

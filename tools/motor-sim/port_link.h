@@ -20,7 +20,10 @@ class PortLink {
     PortLink(PortLink&& other) noexcept;
     PortLink& operator=(PortLink&&) = delete;
     PortLink(const PortLink&) = delete;
-    // Removes the link if it still leads to our device, then the lock.
+    // Removes the link if it still leads to our device (later calls do nothing); empty, or
+    // what went wrong. The lock goes with the object.
+    std::string remove();
+    // Removes the link as remove() does, then the lock.
     ~PortLink();
 
     const std::filesystem::path& path() const { return path_; }

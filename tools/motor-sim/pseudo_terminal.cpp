@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace motor::sim {
 namespace {
@@ -62,23 +63,36 @@ std::optional<PseudoTerminal> PseudoTerminal::open(std::string& error) {
         return std::nullopt;
     }
     pty.watch_.reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-    if (!pty.watch_ ||
-        ::inotify_add_watch(pty.watch_.get(), name, IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) <
-            0) {
+    if (!pty.watch_ || ::inotify_add_watch(pty.watch_.get(), name,
+                                           IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
         error = failure(("cannot watch " + pty.slave_path_).c_str());
         return std::nullopt;
     }
     return pty;
 }
 
-bool PseudoTerminal::someone_holds_it() {
+void PseudoTerminal::take_news() {
     alignas(inotify_event) char events[4096];
-    // Drain the queue; one look at the master answers for every open and close in it.
-    while (::read(watch_.get(), events, sizeof events) > 0) {
+    for (ssize_t n; (n = ::read(watch_.get(), events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) closed_ = true;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
     }
+}
+
+bool PseudoTerminal::someone_holds_it() {
+    // Drain the queue; one look at the master answers for every open and close in it.
+    take_news();
     // The master reports a hang-up exactly while no program has the slave open.
     pollfd master{master_.get(), 0, 0};
     return ::poll(&master, 1, 0) == 0 || (master.revents & POLLHUP) == 0;
+}
+
+bool PseudoTerminal::someone_closed_it() {
+    take_news();
+    return std::exchange(closed_, false);
 }
 
 }  // namespace motor::sim

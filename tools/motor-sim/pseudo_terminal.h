@@ -28,15 +28,20 @@ class PseudoTerminal {
     int watch() const { return watch_.get(); }
     // Takes the watch's news; whether a program has the slave open now.
     bool someone_holds_it();
+    // Takes the watch's news; whether a program closed the slave since the last call, even
+    // when another one has it open by now.
+    bool someone_closed_it();
     // "/dev/pts/3".
     const std::string& slave_path() const { return slave_path_; }
 
   private:
     PseudoTerminal() = default;
+    void take_news();
 
     UniqueFd master_;
     UniqueFd watch_;
     std::string slave_path_;
+    bool closed_ = false;
 };
 
 }  // namespace motor::sim

@@ -6,18 +6,14 @@
 #include <optional>
 #include <string_view>
 
+#include "option_table.h"
 #include "wrapped_text.h"
 
 namespace motor::sim {
 namespace {
 
-std::optional<long> parse_integer(std::string_view text, long low, long high) {
-    long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high)
-        return std::nullopt;
-    return value;
-}
+using cli::parse_integer;
+using cli::wrapped;
 
 std::optional<AddressBytes> parse_address(std::string_view text) {
     if (text.size() != 6) return std::nullopt;
@@ -39,26 +35,16 @@ struct ParseState {
     bool motor_given = false;
 };
 
-// Sets one option from its value; an error text when the value is wrong.
-using Setter = std::function<std::string(ParseState&, std::string_view)>;
-
-struct OptionRow {
-    std::string_view name;
-    std::string_view value;  // placeholder in the help; empty: the option takes no value
-    std::string_view help;
-    Setter set;
-};
+using Setter = cli::Setter<ParseState>;
+using OptionRow = cli::OptionRow<ParseState>;
 
 Setter integer_setter(long low, long high, std::function<void(SimOptions&, long)> store) {
-    return [=](ParseState& state, std::string_view text) -> std::string {
-        const auto value = parse_integer(text, low, high);
-        if (!value) {
-            return "expects a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high);
-        }
-        store(state.options, *value);
-        return {};
-    };
+    return cli::integer_setter<ParseState>(
+        low, high, [store](ParseState& state, long value) { store(state.options, value); });
+}
+
+Setter flag_setter(void (*set)(SimOptions&)) {
+    return cli::flag_setter<ParseState>([set](ParseState& state) { set(state.options); });
 }
 
 Setter port_setter() {
@@ -104,13 +90,6 @@ std::string add_motor(ParseState& state, std::string_view text) {
     return {};
 }
 
-Setter flag_setter(void (*set)(SimOptions&)) {
-    return [=](ParseState& state, std::string_view) {
-        set(state.options);
-        return std::string();
-    };
-}
-
 const std::vector<OptionRow>& option_table() {
     static const std::vector<OptionRow> table = {
         {"port", "N|saved",
@@ -130,7 +109,8 @@ const std::vector<OptionRow>& option_table() {
          "time from the last byte of a command to its reply (0 to 10000; default 20)",
          integer_setter(0, 10000,
                         [](SimOptions& o, long v) { o.settings.reply_delay = SimTime(v); })},
-        {"silent", "SETTING", "fault: leave replies out altogether", fault_setter(&FaultPlan::silent)},
+        {"silent", "SETTING", "fault: leave replies out altogether",
+         fault_setter(&FaultPlan::silent)},
         {"noise", "SETTING", "fault: send one random byte before a reply",
          fault_setter(&FaultPlan::noise)},
         {"drop-byte", "SETTING", "fault: leave one random byte of a reply out",
@@ -162,44 +142,10 @@ const std::vector<OptionRow>& option_table() {
 ParsedOptions parse_options(const std::vector<std::string>& args) {
     ParsedOptions parsed;
     ParseState state;
-    const auto& table = option_table();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (!arg.starts_with("--")) {
-            parsed.error = "unexpected argument '" + args[i] + "'";
-            return parsed;
-        }
-        arg.remove_prefix(2);
-        const std::size_t equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const auto setting = std::find_if(table.begin(), table.end(),
-                                          [&](const OptionRow& s) { return s.name == name; });
-        if (setting == table.end()) {
-            parsed.error = "unknown option '--" + std::string(name) + "'";
-            return parsed;
-        }
-        std::string_view value;
-        if (setting->value.empty()) {
-            if (equals != std::string_view::npos) {
-                parsed.error = "--" + std::string(name) + " takes no value";
-                return parsed;
-            }
-        } else if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            parsed.error =
-                "--" + std::string(name) + " needs a value (" + std::string(setting->value) + ")";
-            return parsed;
-        }
-        if (std::string error = setting->set(state, value); !error.empty()) {
-            parsed.error =
-                "--" + std::string(name) + " " + error + ", not '" + std::string(value) + "'";
-            return parsed;
-        }
-    }
-    parsed.options = std::move(state.options);
+    const std::vector<std::string> words =
+        cli::apply_options<ParseState>(args, option_table(), state, parsed.error);
+    if (parsed.error.empty() && !words.empty()) parsed.error = cli::unexpected_argument(words[0]);
+    if (parsed.error.empty()) parsed.options = std::move(state.options);
     return parsed;
 }
 
@@ -223,11 +169,7 @@ std::string help_text() {
         "elsewhere than a pseudo-terminal; a link left behind by a simulator that died is taken "
         "over.");
     text += "Options (--name=VALUE or --name VALUE):\n";
-    for (const OptionRow& setting : option_table()) {
-        std::string head = "  --" + std::string(setting.name);
-        if (!setting.value.empty()) head += "=" + std::string(setting.value);
-        text += head + "\n" + wrapped(setting.help, 6, width);
-    }
+    text += cli::options_help<ParseState>(option_table(), '=', width);
     text += "\n";
     text += paragraph(
         "SETTING: N strikes the first N replies, P% each reply with a chance of P percent (0 to "
@@ -248,6 +190,10 @@ std::string help_text() {
     text += bullet(
         "A reply carries the motor's address, the command echoed in byte 3, the position at the "
         "moment of the reply in byte 4, and a valid checksum.");
+    text += bullet(
+        "At most 64 replies wait to go out; a frame that arrives while 64 wait is neither acted "
+        "on nor answered. When the program on the line closes it, the replies it was still owed "
+        "are dropped, so the next program gets none of them.");
     text += "\n";
     text += wrapped(
         "Output: one line per frame in (RX) and out (TX) on standard output, as motor-panel "

@@ -46,6 +46,11 @@ void Simulator::handle_frame(const Frame& frame, SimTime now) {
     for (std::size_t i = 0; i < motors_.size(); ++i) {
         if (!motors_[i].is_addressed_by(frame)) continue;
         ++answering;
+        if (queue_.size() >= reply_queue_limit) {
+            // A flood: this frame is neither acted on nor answered, as a busy device would.
+            note = " [not answered: " + std::to_string(queue_.size()) + " replies wait already]";
+            break;
+        }
         motors_[i].command(frame[3], frame[4], now);
         const ReplyFaults faults = faults_.next_reply();
         if (faults.silent) {
@@ -106,6 +111,15 @@ void Simulator::send_reply(const Outgoing& reply, SimTime now, std::vector<std::
     }
     trace_(TraceDirection::sent, bytes.first, meaning);
     out.insert(out.end(), bytes.first.begin(), bytes.first.end());
+}
+
+std::size_t Simulator::drop_pending() {
+    // The rest of a paused reply is no reply of its own.
+    const auto replies = std::count_if(queue_.begin(), queue_.end(),
+                                       [](const Outgoing& o) { return o.rest.empty(); });
+    queue_.clear();
+    trace_dropped(assembler_.drop_partial());
+    return static_cast<std::size_t>(replies);
 }
 
 }  // namespace motor::sim

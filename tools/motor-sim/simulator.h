@@ -39,6 +39,10 @@ struct SimulatorSettings {
     std::uint32_t seed = 1;
 };
 
+// The most replies that wait at one time; a frame that arrives while this many wait is not
+// answered, so a program that floods the line cannot make the simulator grow without bound.
+inline constexpr std::size_t reply_queue_limit = 64;
+
 class Simulator {
   public:
     // Told of every frame in and out: direction, the bytes, what they mean.
@@ -54,6 +58,12 @@ class Simulator {
     std::vector<std::uint8_t> take_due_output(SimTime now);
 
     const std::vector<SimulatedMotor>& motors() const { return motors_; }
+
+    // Replies waiting to go out.
+    std::size_t queued_replies() const { return queue_.size(); }
+    // The program on the line closed it: what it was owed is forgotten, as is the start of a
+    // frame it never finished. How many replies were dropped.
+    std::size_t drop_pending();
 
   private:
     struct Outgoing {

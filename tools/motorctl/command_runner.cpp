@@ -5,15 +5,13 @@
 #include "command_words.h"
 #include "reply_scanner.h"
 #include "result_output.h"
+#include "shown_text.h"
 #include "trace_format.h"
 
 namespace motor::ctl {
 namespace {
 
-void write_line(std::FILE* to, const std::string& line) {
-    std::fputs(line.c_str(), to);
-    std::fputc('\n', to);
-}
+using cli::write_line;
 
 std::string received_meaning(std::span<const std::uint8_t> bytes, bool is_frame, bool at_end) {
     if (is_frame || bytes.size() == frame_size) return reply_meaning(to_frame(bytes));
@@ -46,7 +44,7 @@ ExitCode run_one(MotorLine* line, const CtlOptions& options, bool batch, const O
     for (const std::string& text : lines) write_line(output.out, text);
     if (result.outcome != ExitCode::ok && !batch) {
         std::fprintf(output.err, "motorctl: %s: %s\n", std::string(word).c_str(),
-                     result.error.c_str());
+                     cli::shown(result.error).c_str());
     }
     return result.outcome;
 }
@@ -90,7 +88,7 @@ ExitCode run_batch(MotorLine* line, const CtlOptions& defaults, std::istream& in
         note(status);
         if (status == ExitCode::port_unavailable) {
             std::fprintf(output.err, "motorctl: line %d: %s; stopping\n", number,
-                         line->lost_reason().c_str());
+                         cli::shown(line->lost_reason()).c_str());
             break;
         }
     }
@@ -110,7 +108,8 @@ ExitCode report_port_unavailable(const CtlOptions& options, const std::string& r
                                         ExitCode::port_unavailable, reason));
         std::fflush(output.out);
     }
-    std::fprintf(output.err, "motorctl: cannot open the port: %s\n", reason.c_str());
+    // The reason may name another process, whose name is whatever it chose.
+    std::fprintf(output.err, "motorctl: cannot open the port: %s\n", cli::shown(reason).c_str());
     return ExitCode::port_unavailable;
 }
 

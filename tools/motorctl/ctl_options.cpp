@@ -1,25 +1,17 @@
 #include "ctl_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <sstream>
 
 #include "command_words.h"
+#include "option_table.h"
+#include "shown_text.h"
 #include "wrapped_text.h"
 
 namespace motor::ctl {
 namespace {
-
-std::optional<long> parse_integer(std::string_view text, long low, long high) {
-    long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low ||
-        value > high)
-        return std::nullopt;
-    return value;
-}
 
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -33,46 +25,29 @@ std::optional<AddressBytes> parse_address(std::string_view text) {
     return address_bytes_from_text(padded);
 }
 
-// Sets one option from its value; an error text when the value is wrong.
-using Setter = std::function<std::string(CtlOptions&, std::string_view)>;
+using OptionRow = cli::OptionRow<CtlOptions>;
+using cli::flag_setter;
+using cli::parse_integer;
+using cli::quoted;
+using cli::wrapped;
 
-struct OptionRow {
-    std::string_view name;
-    std::string_view value;  // placeholder in the help; empty: the option takes no value
-    std::string_view help;
-    bool per_command;  // allowed on a batch line
-    Setter set;
-};
-
-Setter integer_setter(long low, long high, std::function<void(CtlOptions&, long)> store) {
-    return [=](CtlOptions& options, std::string_view text) -> std::string {
-        const auto value = parse_integer(text, low, high);
-        if (!value) {
-            return "expects a whole number from " + std::to_string(low) + " to " +
-                   std::to_string(high);
-        }
-        store(options, *value);
-        return {};
-    };
+cli::Setter<CtlOptions> integer_setter(long low, long high,
+                                       std::function<void(CtlOptions&, long)> store) {
+    return cli::integer_setter<CtlOptions>(low, high, std::move(store));
 }
 
-Setter flag_setter(void (*set)(CtlOptions&)) {
-    return [=](CtlOptions& options, std::string_view) {
-        set(options);
-        return std::string();
-    };
-}
+// The options a batch line may carry: those of one command.
+constexpr std::string_view per_command_options[] = {"address", "timeout", "retries"};
 
 const std::vector<OptionRow>& option_table() {
     static const std::vector<OptionRow> table = {
         {"port", "N",
          "the port COMn (1 to 255), as motor-panel maps it: on Linux the entry comN of the port "
          "directory, on Windows \\\\.\\COMn",
-         false,
          integer_setter(
              1, 255,
              [](CtlOptions& o, long v) { o.line.com_number = static_cast<std::int32_t>(v); })},
-        {"device", "PATH", "the serial device itself, instead of --port", false,
+        {"device", "PATH", "the serial device itself, instead of --port",
          [](CtlOptions& o, std::string_view text) -> std::string {
              if (text.empty()) return "expects the path of a device";
              o.line.device = std::string(text);
@@ -81,7 +56,6 @@ const std::vector<OptionRow>& option_table() {
         {"address", "HEX",
          "the motor's address: one to six hex digits, padded with leading zeros (default "
          "010203); read-address always goes to 000000",
-         true,
          [](CtlOptions& o, std::string_view text) -> std::string {
              const auto address = parse_address(text);
              if (!address) return "expects one to six hex digits, as in 010203";
@@ -89,28 +63,27 @@ const std::vector<OptionRow>& option_table() {
              return {};
          }},
         {"timeout", "MS",
-         "how long to wait for a reply, in milliseconds (1 to 600000; default 300)", true,
+         "how long to wait for a reply, in milliseconds (1 to 600000; default 300)",
          integer_setter(
              1, 600000,
              [](CtlOptions& o, long v) { o.exchange.timeout = std::chrono::milliseconds(v); })},
         {"retries", "N",
          "send the frame again up to N times (0 to 100; default 0) while no valid reply came; "
          "never after a valid reply",
-         true,
          integer_setter(0, 100,
                         [](CtlOptions& o, long v) { o.exchange.retries = static_cast<int>(v); })},
-        {"json", "", "write each result as one JSON object per line", false,
-         flag_setter([](CtlOptions& o) { o.json = true; })},
+        {"json", "", "write each result as one JSON object per line",
+         flag_setter<CtlOptions>([](CtlOptions& o) { o.json = true; })},
         {"trace", "",
          "write every frame sent and received to standard error, as motor-panel "
          "--trace does",
-         false, flag_setter([](CtlOptions& o) { o.trace = true; })},
-        {"dry-run", "", "print the frame and send nothing (no port needed)", false,
-         flag_setter([](CtlOptions& o) { o.dry_run = true; })},
-        {"help", "", "show this help and exit", false,
-         flag_setter([](CtlOptions& o) { o.action = CtlOptions::Action::help; })},
-        {"version", "", "show the version and exit", false,
-         flag_setter([](CtlOptions& o) { o.action = CtlOptions::Action::version; })},
+         flag_setter<CtlOptions>([](CtlOptions& o) { o.trace = true; })},
+        {"dry-run", "", "print the frame and send nothing (no port needed)",
+         flag_setter<CtlOptions>([](CtlOptions& o) { o.dry_run = true; })},
+        {"help", "", "show this help and exit",
+         flag_setter<CtlOptions>([](CtlOptions& o) { o.action = CtlOptions::Action::help; })},
+        {"version", "", "show the version and exit",
+         flag_setter<CtlOptions>([](CtlOptions& o) { o.action = CtlOptions::Action::version; })},
     };
     return table;
 }
@@ -119,58 +92,28 @@ const std::vector<OptionRow>& option_table() {
 // something is wrong.
 std::vector<std::string> apply_options(const std::vector<std::string>& args, bool batch_line,
                                        CtlOptions& options, std::string& error) {
-    std::vector<std::string> words;
-    const auto& table = option_table();
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (!arg.starts_with("--")) {
-            words.push_back(args[i]);
-            continue;
-        }
-        arg.remove_prefix(2);
-        const std::size_t equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const auto row = std::find_if(table.begin(), table.end(),
-                                      [&](const OptionRow& r) { return r.name == name; });
-        if (row == table.end()) {
-            error = "unknown option '--" + std::string(name) + "'";
-            return {};
-        }
-        if (batch_line && !row->per_command) {
-            error = "--" + std::string(name) + " belongs on the command line, not on a batch line";
-            return {};
-        }
-        std::string_view value;
-        if (row->value.empty()) {
-            if (equals != std::string_view::npos) {
-                error = "--" + std::string(name) + " takes no value";
+    cli::AdmitOption admit;
+    if (batch_line) {
+        admit = [](std::string_view name) -> std::string {
+            if (std::find(std::begin(per_command_options), std::end(per_command_options), name) !=
+                std::end(per_command_options))
                 return {};
-            }
-        } else if (equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            error = "--" + std::string(name) + " needs a value (" + std::string(row->value) + ")";
-            return {};
-        }
-        if (std::string why = row->set(options, value); !why.empty()) {
-            error = "--" + std::string(name) + " " + why + ", not '" + std::string(value) + "'";
-            return {};
-        }
+            return "--" + std::string(name) + " belongs on the command line, not on a batch line";
+        };
     }
-    return words;
+    return cli::apply_options<CtlOptions>(args, option_table(), options, error, admit);
 }
 
 // COMMAND [VALUE] into the request; an error text when they are wrong.
 std::string take_command(const std::vector<std::string>& words, CtlOptions& options) {
     const auto code = command_from_word(words[0]);
-    if (!code) return "unknown command '" + words[0] + "' (see motorctl --help)";
+    if (!code) return "unknown command " + quoted(words[0]) + " (see motorctl --help)";
     options.request.code = *code;
-    if (words.size() > 2) return "unexpected argument '" + words[2] + "' after the value";
+    if (words.size() > 2) return cli::unexpected_argument(words[2]) + " after the value";
     if (words.size() == 2) {
         const auto value = parse_integer(words[1], 0, 255);
-        if (!value) return "the value must be a whole number from 0 to 255, not '" + words[1] + "'";
+        if (!value)
+            return "the value must be a whole number from 0 to 255, not " + quoted(words[1]);
         options.request.value = static_cast<std::uint8_t>(*value);
     }
     return {};
@@ -182,14 +125,15 @@ std::string take_words(const std::vector<std::string>& words, CtlOptions& option
     if (words.empty()) return "no command given";
     const std::string& first = words[0];
     if (first == "-" || first == "ports") {
-        if (words.size() > 1) return "unexpected argument '" + words[1] + "'";
+        if (words.size() > 1) return cli::unexpected_argument(words[1]);
         options.action = first == "-" ? Action::batch : Action::ports;
         return {};
     }
     if (first == "link") {
         if (words.size() != 3) return "link expects a port number and a device: link N DEVICE";
         const auto n = parse_integer(words[1], 1, 255);
-        if (!n) return "link expects a port number from 1 to 255, not '" + words[1] + "'";
+        if (!n) return "link expects a port number from 1 to 255, not " + quoted(words[1]);
+        if (words[2].empty()) return "link expects the path of a device, not ''";
         options.action = Action::link;
         options.link_com = static_cast<std::int32_t>(*n);
         options.link_device = words[2];
@@ -261,11 +205,7 @@ std::string help_text() {
                 "the addressed motor. Replies are found even after stray bytes on the line.",
                 2);
     text += "\nOptions (--name VALUE or --name=VALUE):\n";
-    for (const OptionRow& row : option_table()) {
-        std::string head = "  --" + std::string(row.name);
-        if (!row.value.empty()) head += " " + std::string(row.value);
-        text += head + "\n" + wrapped(row.help, 6);
-    }
+    text += cli::options_help<CtlOptions>(option_table(), ' ');
     text += "\nBatch mode (COMMAND is -):\n";
     text += wrapped(
         "Reads one command per line from standard input, \"[--address HEX] [--timeout MS] "
@@ -296,6 +236,10 @@ std::string help_text() {
     text +=
         "In batch mode: 0 when every command got its reply, else the status of the first\n"
         "command that failed.\n";
+    text += wrapped(
+        "A stop signal (Ctrl-C, SIGTERM, SIGHUP) closes the port as a normal end does; motorctl "
+        "then ends by that signal.",
+        0);
     return text;
 }
 

@@ -26,6 +26,14 @@ std::string PortLine::open(const LineChoice& choice) {
     return port_.failure().device.empty() ? com + ": " + reason : com + " = " + reason;
 }
 
+void PortLine::post_stop() {
+    calls_.poster()([this] {
+        if (!port_.is_open()) return;
+        lost_reason_ = name() + ": stopped by a signal";
+        port_.stop_port();
+    });
+}
+
 void PortLine::discard_received() {
     calls_.run_pending();
     received_.clear();

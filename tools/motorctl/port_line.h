@@ -28,6 +28,10 @@ class PortLine final : public MotorLine {
     // Empty when the port is open; else why not ("COM3 (/dev/ttyUSB0): in use by ...").
     std::string open(const LineChoice& choice);
 
+    // From any thread: closes the port on the main thread at its next wait, so the command in
+    // progress ends as on a lost line (a stop signal came).
+    void post_stop();
+
     void discard_received() override;
     bool send(const Frame& frame) override;
     bool receive(Clock::time_point deadline, std::vector<std::uint8_t>& bytes) override;

@@ -62,24 +62,6 @@ std::string frame_hex(const Frame& frame) {
     return text;
 }
 
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", u);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::vector<std::string> plain_lines(const ExchangeResult& result, bool with_failure) {
     std::vector<std::string> lines;
     for (const Frame& reply : result.replies) {

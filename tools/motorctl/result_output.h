@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange.h"
+#include "shown_text.h"
 
 namespace motor::ctl {
 
@@ -29,6 +30,6 @@ std::string json_failure(std::string_view command, std::string_view address, con
 std::string frame_hex(const Frame& frame);
 std::string json_dry_run(std::string_view command, const Frame& request);
 
-std::string json_string(std::string_view text);
+using cli::json_string;
 
 }  // namespace motor::ctl

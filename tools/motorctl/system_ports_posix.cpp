@@ -1,18 +1,20 @@
 // Ports on Linux: the port inventory of the serial facility, and links in the port directory.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "entry_link.h"
 #include "port_inventory.h"
 #include "port_paths.h"
 #include "result_output.h"
+#include "shown_text.h"
 #include "system_ports.h"
 
 namespace motor::ctl {
 namespace {
+
+using cli::write_line;
 
 namespace fs = std::filesystem;
 
@@ -29,11 +31,6 @@ std::string json_port(const std::string& com, const fs::path& device,
                       const std::vector<fs::path>& by_id, bool present) {
     return "{\"com\":" + com + ",\"device\":" + json_string(device.string()) +
            ",\"by_id\":" + json_names(by_id) + ",\"present\":" + (present ? "true" : "false") + "}";
-}
-
-void write_line(std::FILE* to, const std::string& line) {
-    std::fputs(line.c_str(), to);
-    std::fputc('\n', to);
 }
 
 // "COM3" padded to the width of "COM255", or "-" for a device no number opens.
@@ -84,30 +81,38 @@ ExitCode link_port(const CtlOptions& options, const Output& output) {
         return ExitCode::failure;
     }
     const fs::path entry = *dir / ("com" + std::to_string(options.link_com));
-    // The link is read from the port directory: a relative device would be taken from there.
-    const fs::path device = fs::absolute(options.link_device);
     std::error_code ec;
-    const fs::file_status existing = fs::symlink_status(entry, ec);
-    if (fs::exists(existing) && !fs::is_symlink(existing)) {
-        std::fprintf(output.err, "motorctl: %s exists and is not a link; not replacing it\n",
-                     entry.c_str());
-        return ExitCode::failure;
-    }
-    fs::create_directories(*dir, ec);
-    // Made beside it and renamed over it, so COMn never names nothing in between.
-    const fs::path staged = *dir / (entry.filename().string() + ".new-" + std::to_string(getpid()));
-    fs::remove(staged, ec);
-    fs::create_symlink(device, staged, ec);
-    if (!ec) fs::rename(staged, entry, ec);
+    // The link is read from the port directory: a relative device would be taken from there.
+    const fs::path device = fs::absolute(options.link_device, ec);
+    if (!ec) fs::create_directories(*dir, ec);
     if (ec) {
-        fs::remove(staged);
-        std::fprintf(output.err, "motorctl: cannot link %s: %s\n", entry.c_str(),
-                     ec.message().c_str());
+        std::fprintf(output.err, "motorctl: cannot link %s: %s\n",
+                     cli::shown(entry.string()).c_str(), ec.message().c_str());
         return ExitCode::failure;
     }
-    std::fprintf(output.out, "COM%d = %s (%s)\n", options.link_com, device.c_str(), entry.c_str());
+    // An earlier link is replaced; anything else there stays, even one that appears meanwhile.
+    const auto placed = cli::place_link(entry, device, [](const fs::path& displaced) {
+        std::error_code ignored;
+        return fs::is_symlink(fs::symlink_status(displaced, ignored));
+    });
+    using Outcome = cli::LinkPlacement::Outcome;
+    if (placed.outcome == Outcome::refused) {
+        std::fprintf(output.err, "motorctl: %s exists and is not a link; not replacing it\n",
+                     cli::shown(entry.string()).c_str());
+        if (!placed.error.empty()) {
+            std::fprintf(output.err, "motorctl: note: %s\n", cli::shown(placed.error).c_str());
+        }
+        return ExitCode::failure;
+    }
+    if (placed.outcome == Outcome::failed) {
+        std::fprintf(output.err, "motorctl: %s\n", cli::shown(placed.error).c_str());
+        return ExitCode::failure;
+    }
+    std::fprintf(output.out, "COM%d = %s (%s)\n", options.link_com,
+                 cli::shown(device.string()).c_str(), cli::shown(entry.string()).c_str());
     if (!fs::exists(device, ec)) {
-        std::fprintf(output.err, "motorctl: note: %s does not exist now\n", device.c_str());
+        std::fprintf(output.err, "motorctl: note: %s does not exist now\n",
+                     cli::shown(device.string()).c_str());
     }
     return ExitCode::ok;
 }

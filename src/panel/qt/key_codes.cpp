@@ -98,7 +98,7 @@ std::int32_t look_up(const auto& table, int qt_key) {
     return it == table.end() ? 0 : it->second;
 }
 
-// The virtual-key code as Windows names the key, before the keypad substitutions.
+// The virtual-key code as Windows names the key.
 std::int32_t virtual_key(int qt_key, bool keypad) {
     if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) return qt_key;  // 65..90
     if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return 112 + (qt_key - Qt::Key_F1);
@@ -111,25 +111,18 @@ std::int32_t virtual_key(int qt_key, bool keypad) {
     return look_up(other_keys, qt_key);
 }
 
-// The keypad's digits, minus, point and slash are reported as the main keyboard's.
-std::int32_t reported(std::int32_t code) {
-    if (code >= 96 && code <= 105) return code - 96 + 48;
-    if (code >= 109 && code <= 111) return code - 109 + 189;
-    return code;
-}
-
 }  // namespace
 
 std::int32_t windows_key_code(int qt_key, Qt::KeyboardModifiers modifiers) {
-    return reported(virtual_key(qt_key, modifiers.testFlag(Qt::KeypadModifier)));
+    return virtual_key(qt_key, modifiers.testFlag(Qt::KeypadModifier));
 }
 
-std::int32_t key_modifier_state(int qt_key, Qt::KeyboardModifiers modifiers) {
-    std::int32_t state = 0;
-    if (modifiers.testFlag(Qt::ControlModifier) && qt_key != Qt::Key_Control) state += 1;
-    if (modifiers.testFlag(Qt::ShiftModifier) && qt_key != Qt::Key_Shift) state += 2;
-    if (modifiers.testFlag(Qt::AltModifier) && qt_key != Qt::Key_Alt) state += 4;
-    return state;
+std::int32_t modifiers_held(Qt::KeyboardModifiers modifiers) {
+    std::int32_t held = 0;
+    if (modifiers.testFlag(Qt::ControlModifier)) held += 1;
+    if (modifiers.testFlag(Qt::ShiftModifier)) held += 2;
+    if (modifiers.testFlag(Qt::AltModifier)) held += 4;
+    return held;
 }
 
 }  // namespace motor::panel

@@ -9,11 +9,11 @@
 
 namespace motor::panel {
 
-// The code a key event reports: the virtual-key code with the keypad's digits, minus, point
-// and slash reported as their main-keyboard codes. 0 for a key that has no code.
+// The virtual-key code Windows gives the key, the keypad's keys with their own codes. 0 for a
+// key that has no code.
 std::int32_t windows_key_code(int qt_key, Qt::KeyboardModifiers modifiers);
 
-// 1 for Ctrl, 2 for Shift, 4 for Alt, added; a modifier key that is itself the key is not counted.
-std::int32_t key_modifier_state(int qt_key, Qt::KeyboardModifiers modifiers);
+// The modifier keys held: 1 for Ctrl, 2 for Shift, 4 for Alt, added.
+std::int32_t modifiers_held(Qt::KeyboardModifiers modifiers);
 
 }  // namespace motor::panel

@@ -32,13 +32,6 @@ Qt::WindowFlags window_flags(const WindowStyle& style) {
     return flags;
 }
 
-// A unit whose widget needs the window to see its key, character or focus events.
-bool has_filtered_events(const Unit& unit) {
-    return has_event(unit.events, Event::key_release) ||
-           has_event(unit.events, Event::left_press) || has_event(unit.events, Event::char_input) ||
-           has_event(unit.events, Event::focus_loss) || unit.input_mode == InputMode::byte;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(PanelEvents& events) : events_(&events) {
@@ -49,7 +42,6 @@ MainWindow::MainWindow(PanelEvents& events) : events_(&events) {
     place_in_group_boxes();
     arrange_stacking();
     show_visible_controls();
-    arrange_tab_order();
     bind_handlers();
 }
 
@@ -134,31 +126,22 @@ void MainWindow::show_visible_controls() {
     }
 }
 
-// Tab runs from the last unit of the list to the first and wraps around.
-void MainWindow::arrange_tab_order() {
-    const std::vector<Control> cycle = tab_cycle();
-    for (std::size_t i = 0; i + 1 < cycle.size(); ++i) {
-        QWidget::setTabOrder(controls_.widget(cycle[i]), controls_.widget(cycle[i + 1]));
-    }
-}
-
 void MainWindow::bind_handlers() {
     for (const Unit& unit : window_description()) {
         if (!unit.name) continue;
         const Control name = *unit.name;
-        if (has_event(unit.events, Event::click)) {
-            if (auto* button = qobject_cast<QAbstractButton*>(controls_.widget(name))) {
-                connect(button, &QAbstractButton::clicked, this, [this, name] {
-                    if (events_) events_->on_click(name);
-                });
-            }
+        if (auto* button = qobject_cast<QAbstractButton*>(controls_.widget(name))) {
+            connect(button, &QAbstractButton::clicked, this, [this, name] {
+                if (events_) events_->on_click(name);
+            });
         }
-        if (has_event(unit.events, Event::tick)) {
-            connect(controls_.timer(name), &QTimer::timeout, this, [this, name] {
+        if (QTimer* timer = controls_.timer(name)) {
+            connect(timer, &QTimer::timeout, this, [this, name] {
                 if (events_) events_->on_tick(name);
             });
         }
-        if (has_filtered_events(unit)) controls_.widget(name)->installEventFilter(this);
+        // Every control's keys, characters, focus and mouse pass through the window first.
+        if (QWidget* widget = controls_.widget(name)) widget->installEventFilter(this);
     }
 }
 
@@ -176,14 +159,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
             return refuses_typed_key(*name, unit, *static_cast<QKeyEvent*>(event));
         case QEvent::KeyRelease:
-            if (has_event(unit.events, Event::key_release)) {
-                on_key_released(*name, *static_cast<QKeyEvent*>(event));
-            }
-            return false;  // the release goes on to the button as usual
+            on_key_released(*name, *static_cast<QKeyEvent*>(event));
+            return false;  // the release goes on to the control as usual
         case QEvent::MouseButtonPress:
-            // COM- and COM+ act as the button goes down; the button's own press goes on.
-            if (has_event(unit.events, Event::left_press) && events_ &&
-                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // The control's own press goes on.
+            if (events_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
                 events_->on_left_press(*name);
             }
             return false;
@@ -195,42 +175,45 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-// A typed character that the box's input rule discards never reaches the box. Keys that type
-// nothing (arrows, ...) are not characters; Tab and Esc move the focus or close the window
-// before they could be typed.
+// A typed character that the logic discards never reaches the box. Keys that type nothing
+// (arrows, ...) are not characters; Shift+Tab is the Tab character, whatever text Qt gives it.
 bool MainWindow::refuses_typed_key(Control name, const Unit& unit, const QKeyEvent& key) const {
     if (unit.kind != UnitKind::edit_box || key.text().isEmpty() || !events_) return false;
-    const bool has_rule =
-        has_event(unit.events, Event::char_input) || unit.input_mode == InputMode::byte;
-    if (!has_rule) return false;
-    const int k = key.key();
-    if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Escape) return false;
-    return events_->on_char_typed(name, typed_char_code(key.text().front())) == 0;
+    const std::int32_t code =
+        key.key() == Qt::Key_Backtab ? 9 : typed_char_code(key.text().front());
+    return events_->on_char_typed(name, code) == 0;
 }
 
 // A held key reports one release, when it comes up.
 void MainWindow::on_key_released(Control name, const QKeyEvent& key) {
     if (key.isAutoRepeat() || !events_) return;
     events_->on_key_released(name, windows_key_code(key.key(), key.modifiers()),
-                             key_modifier_state(key.key(), key.modifiers()));
+                             modifiers_held(key.modifiers()));
 }
 
-// Key presses that no control took: Esc alone and Alt+F4 are close requests. Enter does
-// nothing: no button is a default button.
+// Key presses that no control took go to the logic (Esc among them); Alt+F4 is the window
+// system's close request. Enter does nothing: no button is a default button.
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    const Qt::KeyboardModifiers held =
-        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
-    const bool escape = event->key() == Qt::Key_Escape && held == Qt::NoModifier;
-    const bool alt_f4 = event->key() == Qt::Key_F4 && held.testFlag(Qt::AltModifier);
-    if (window_unit().style.esc_closes && escape) {
-        close();
+    if (events_ && events_->on_key_pressed(focused_control(),
+                                           windows_key_code(event->key(), event->modifiers()),
+                                           modifiers_held(event->modifiers()))) {
         return;
     }
-    if (alt_f4) {
+    if (event->key() == Qt::Key_F4 && event->modifiers().testFlag(Qt::AltModifier)) {
         close();
         return;
     }
     QMainWindow::keyPressEvent(event);
+}
+
+// Tab and Shift+Tab, from whichever control has the focus: the logic moves it.
+bool MainWindow::focusNextPrevChild(bool next) {
+    if (!events_) return QMainWindow::focusNextPrevChild(next);
+    return events_->on_key_pressed(focused_control(), 9, next ? 0 : 2);
+}
+
+std::optional<Control> MainWindow::focused_control() const {
+    return controls_.name_of(focusWidget());
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
@@ -253,16 +236,11 @@ void MainWindow::changeEvent(QEvent* event) {
         report_size_change();
         return;
     }
-    if (event->type() != QEvent::ActivationChange) return;
-    if (isActiveWindow()) {
-        restore_focus();
-        if (!activated_once_) {
-            activated_once_ = true;
-            if (events_) events_->on_first_activation();
-        }
-    } else {
-        remembered_focus_ = focusWidget();
-    }
+    if (event->type() != QEvent::ActivationChange || !events_) return;
+    events_->on_activation(isActiveWindow(), focused_control());
+    // Qt gives the focus back to the control that had it; a window without one has the focus
+    // itself.
+    if (events_ && isActiveWindow() && !focusWidget()) events_->on_window_focused();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -274,18 +252,6 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     if (events_) events_->on_close_request();
-}
-
-// The window passes the focus on at once: to the control that had it when the window was
-// deactivated, else to the one focused before (by the creation handler), else to the first
-// control in Tab order.
-void MainWindow::restore_focus() {
-    QWidget* target = remembered_focus_ && isAncestorOf(remembered_focus_)
-                          ? remembered_focus_.data()
-                          : focusWidget();
-    remembered_focus_.clear();
-    if (!target) target = controls_.widget(tab_cycle().front());
-    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 }  // namespace motor::panel

@@ -1,12 +1,13 @@
 #pragma once
 // The panel's one window on Qt widgets, built from its description. It owns the controls and
-// both timers, and passes the events that have handlers on to the panel logic: clicks, key
-// releases on the buttons with the key map, characters typed into the edit boxes, focus loss,
-// the left button on COM- and COM+, timer ticks, menu choices, size changes, the first
-// activation, close requests and its own destruction.
+// both timers, and passes the window's events on to the panel logic, which decides what they
+// do: clicks, keys going down and coming up, characters typed into the edit boxes, focus loss,
+// the left button, timer ticks, menu choices, size changes, activation, close requests and its
+// own destruction.
 
 #include <QMainWindow>
-#include <QPointer>
+
+#include <optional>
 
 #include "window_controls.h"
 #include "window_description.h"
@@ -40,6 +41,7 @@ class MainWindow final : public QMainWindow {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -51,21 +53,18 @@ class MainWindow final : public QMainWindow {
     void place_in_group_boxes();
     void arrange_stacking();
     void show_visible_controls();
-    void arrange_tab_order();
     void bind_handlers();
 
     bool refuses_typed_key(Control name, const Unit& unit, const QKeyEvent& key) const;
     void on_key_released(Control name, const QKeyEvent& key);
     void fit_outer_size();
-    void restore_focus();
+    std::optional<Control> focused_control() const;
 
     PanelEvents* events_;
     WindowControls controls_;
     QWidget* client_ = nullptr;
     QMenu* menu_ = nullptr;
     bool outer_size_fitted_ = false;
-    bool activated_once_ = false;
-    QPointer<QWidget> remembered_focus_;
 };
 
 }  // namespace motor::panel

@@ -171,7 +171,7 @@ std::int32_t QtWindowSystem::window_state() const {
 }
 
 void QtWindowSystem::set_window_state(std::int32_t state) {
-    state = std::clamp<std::int32_t>(state, NORMAL, MAXIMISED);
+    state = written_window_state(state);
     if (!window_ || !window_->isVisible()) return;
     switch (state) {
         case NORMAL:
@@ -198,6 +198,10 @@ bool QtWindowSystem::iconic() const {
     if (!window_) return false;
     if (!window_->isVisible()) return true;
     return iconic_by_window_manager(*window_).value_or(true);
+}
+
+void QtWindowSystem::select_text(Control box) {
+    if (EditBox* edit = controls() ? controls()->edit_box(box) : nullptr) edit->selectAll();
 }
 
 void QtWindowSystem::set_tip(Control c, std::string_view utf8) {

@@ -54,6 +54,7 @@ class QtWindowSystem final : public QObject, public WindowSystem {
     void restore() override;
     bool iconic() const override;
 
+    void select_text(Control box) override;
     void set_tip(Control c, std::string_view utf8) override;
 
     void set_tray_icon(std::span<const std::uint8_t> ico, std::string_view tip) override;

@@ -15,7 +15,6 @@
 
 #include "gbk_qstring.h"
 #include "status_notifier_item.h"
-#include "tray_tip.h"
 
 namespace motor::panel {
 namespace {
@@ -99,7 +98,7 @@ Tray::~Tray() = default;
 
 void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip) {
     picture_ = tray_picture(ico, theme_icon_name_);
-    tip_ = qstring_from_gbk(tray_tip_bytes(gbk_tip));
+    tip_ = qstring_from_gbk(gbk_tip);
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!item_ && bus.isConnected()) {
         StatusNotifierItem::Callbacks callbacks;

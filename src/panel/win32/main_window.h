@@ -3,6 +3,12 @@
 // description with its frame, menu bar and title, the controls in list order and the two timers;
 // the window operations on the real controls; the tray icon and its popup; the event loop. The
 // window's events go to the panel logic, which holds every handler.
+//
+// The class is written in one file per concern: main_window.cpp builds the window and its
+// controls, window_operations.cpp holds the operations on them, window_messages.cpp the event
+// loop and the window's and controls' messages, window_tray.cpp the tray icon and its menu,
+// keys_and_focus.cpp the keys, typed characters and the keyboard focus, colours.cpp the
+// controls' colours.
 
 #include <windows.h>
 
@@ -14,6 +20,7 @@
 #include <string_view>
 
 #include "control.h"
+#include "dpi_scale.h"
 #include "tray.h"
 #include "window_system.h"
 
@@ -38,6 +45,7 @@ class MainWindow final : public WindowSystem {
     void set_timer_period(Control c, std::int32_t ms) override;
     void set_focus(Control c) override;
     void process_pending_events() override;
+    void select_text(Control box) override;
 
     // The window system.
     bool create_window(PanelEvents& events) override;
@@ -68,14 +76,16 @@ class MainWindow final : public WindowSystem {
     bool build_frame();
     bool build_controls();
     HWND create_control(Control name);
+    HFONT font_of(const Unit& unit);
+    void on_dpi_changed(int dpi, const RECT& suggested);
     void on_command(WPARAM w, LPARAM l);
     void on_tray_notification(UINT mouse_message);
     LRESULT on_control_colour(HWND control, HDC dc);
     bool on_char(Control name, WPARAM& w);
-    void on_focus_in();
-    void move_focus_in_tab_order(bool backwards);
-    // Tab, Shift+Tab and Esc, before a control sees them. True when the message was taken.
-    bool takes_navigation_key(const MSG& message);
+    void on_focus_in(HWND previous);
+    void on_restored();
+    // A key going down, before a control sees it. True when the logic took it.
+    bool takes_key(const MSG& message);
     void dispatch(MSG& message);
     void drop_posted_events();
     std::optional<Control> name_of(HWND control) const;
@@ -84,6 +94,10 @@ class MainWindow final : public WindowSystem {
     HINSTANCE instance_;
     PanelEvents* events_ = nullptr;
     HWND window_ = nullptr;
+    DpiScale scale_{96};
+    DWORD frame_style_ = 0;
+    SIZE outer_size_{};         // at the system DPI
+    UINT taskbar_created_ = 0;  // the message a new taskbar broadcasts
     HMENU menu_bar_ = nullptr;
     HFONT control_font_ = nullptr;
     HFONT status_font_ = nullptr;
@@ -94,8 +108,6 @@ class MainWindow final : public WindowSystem {
     std::array<Colour, control_count> backgrounds_{};
     std::array<HBRUSH, control_count> background_brushes_{};
     std::array<std::int32_t, control_count> timer_periods_{};
-    HWND remembered_focus_ = nullptr;
-    bool activated_once_ = false;
     std::unique_ptr<Tray> tray_;
 };
 

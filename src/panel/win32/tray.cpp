@@ -11,18 +11,6 @@ namespace motor::panel::win32 {
 namespace {
 
 constexpr UINT tray_icon_id = 1;
-constexpr std::size_t tip_limit = 62;
-
-// The first bytes of a GBK text up to the limit, never half a double-byte character.
-std::string_view gbk_prefix(std::string_view gbk, std::size_t limit) {
-    std::size_t end = 0;
-    while (end < gbk.size()) {
-        const std::size_t length = static_cast<unsigned char>(gbk[end]) >= 0x80 ? 2 : 1;
-        if (end + length > limit || end + length > gbk.size()) break;
-        end += length;
-    }
-    return gbk.substr(0, end);
-}
 
 std::uint32_t little_endian_32(const std::uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -46,7 +34,7 @@ Tray::~Tray() {
 }
 
 void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk_tip) {
-    if (icon_) DestroyIcon(icon_);
+    HICON old = icon_;
     icon_ = icon_from_ico(ico);
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;
@@ -55,13 +43,38 @@ void Tray::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view gbk
     data.uFlags = NIF_ICON | NIF_TIP | NIF_MESSAGE;
     data.uCallbackMessage = callback_message_;
     data.hIcon = icon_;
-    const std::wstring tip = wide_from_gbk(gbk_prefix(gbk_tip, tip_limit));
+    const std::wstring tip = wide_from_gbk(gbk_tip);
     const std::size_t length = std::min(tip.size(), std::size(data.szTip) - 1);
     std::copy_n(tip.begin(), length, data.szTip);
-    shown_ = Shell_NotifyIconW(shown_ ? NIM_MODIFY : NIM_ADD, &data) || shown_;
+    data_ = data;
+    wanted_ = true;
+    if (shown_ && Shell_NotifyIconW(NIM_MODIFY, &data_)) {
+        if (old) DestroyIcon(old);
+        return;
+    }
+    add();
+    if (old) DestroyIcon(old);
+}
+
+bool Tray::add_again() {
+    return wanted_ && add();
+}
+
+// Adds the icon; one that is still there (a taskbar that only announced itself again) is
+// taken as it is. Until one of the two succeeds, the retry timer runs.
+bool Tray::add() {
+    shown_ = Shell_NotifyIconW(NIM_ADD, &data_) || Shell_NotifyIconW(NIM_MODIFY, &data_);
+    if (shown_) {
+        KillTimer(window_, retry_timer_id);
+    } else {
+        SetTimer(window_, retry_timer_id, 2000, nullptr);
+    }
+    return shown_;
 }
 
 void Tray::remove_tray_icon() {
+    wanted_ = false;
+    KillTimer(window_, retry_timer_id);
     if (!shown_) return;
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;

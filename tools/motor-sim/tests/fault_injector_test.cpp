@@ -30,7 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingCase{"", std::nullopt}, SettingCase{"%", std::nullopt},
                     SettingCase{"101%", std::nullopt}, SettingCase{"-1", std::nullopt},
                     SettingCase{"-5%", std::nullopt}, SettingCase{"3x", std::nullopt},
-                    SettingCase{"1e2%", std::nullopt}, SettingCase{"0.5", std::nullopt}));
+                    SettingCase{"1e2%", std::nullopt}, SettingCase{"0.5", std::nullopt},
+                    // Not a number at all: no rate that compares as within 0 to 100.
+                    SettingCase{"nan%", std::nullopt}, SettingCase{"NAN%", std::nullopt},
+                    SettingCase{"-nan%", std::nullopt}, SettingCase{"nan(1)%", std::nullopt},
+                    SettingCase{"inf%", std::nullopt}, SettingCase{"nan", std::nullopt}));
 
 TEST(FaultInjector, StrikesTheFirstNRepliesAndThenNoMore) {
     FaultPlan plan;

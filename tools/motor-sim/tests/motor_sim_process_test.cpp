@@ -1,9 +1,13 @@
 // The motor-sim program itself: its link, its answers, its stop signals and its refusals.
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "frame.h"
 #include "line_io.h"
@@ -53,6 +57,55 @@ TEST_P(StopSignal, EndsTheSimulatorAndRemovesItsLink) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST(MotorSimProgram, ASignalStormStillEndsInOrderWithStatusZero) {
+    motor::testing::PortDirectory dir;
+    SimProcess sim(dir.path(), {"--port=4", "--quiet"});
+    ASSERT_TRUE(sim.wait_ready()) << sim.errors();
+    std::atomic<bool> storming{true};
+    std::thread storm([&] {
+        constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT};
+        // A process that ended stays a zombie until it is reaped below, after the storm.
+        for (unsigned n = 0; storming; ++n) sim.send_signal(signals[n % 3]);
+    });
+    const bool ended = sim.wait_output_end(30s);
+    storming = false;
+    storm.join();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(sim.wait_exit(), 0) << "ended by signal " << sim.ending_signal().value_or(0);
+    EXPECT_NE(sim.errors().find("motor-sim: stopped;"), std::string::npos) << sim.errors();
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(MotorSimProgram, TheNextProgramOnTheLineGetsNoRepliesMeantForTheLastOne) {
+    motor::testing::PortDirectory dir;
+    SimProcess sim(dir.path(), {"--quiet"});
+    ASSERT_TRUE(sim.wait_ready()) << sim.errors();
+    // Commands whose replies take seconds to go out; the program waits for the first one, so
+    // the simulator has read them all, then closes the line.
+    const Bytes open = {0x03, 0x02, 0x01, 0x01, 0x32, 0x39};
+    Bytes many;
+    for (int i = 0; i < 200; ++i) many.insert(many.end(), open.begin(), open.end());
+    const int first = test::open_line(dir.path() / "com1");
+    ASSERT_GE(first, 0);
+    ASSERT_TRUE(test::write_bytes(first, many));
+    EXPECT_EQ(test::read_bytes(first, 6, 5s).size(), 6u);
+    ::close(first);
+    EXPECT_TRUE(sim.collect_until(
+        [&] { return sim.errors().find("replies dropped") != std::string::npos; }, 5s))
+        << sim.errors();
+
+    // The next program purges what waits in the terminal on opening, as the panel does.
+    const int next = test::open_line(dir.path() / "com1");
+    ASSERT_GE(next, 0);
+    ::tcflush(next, TCIFLUSH);
+    test::write_bytes(next, read_position);
+    const Bytes reply = test::read_bytes(next, 12, 1s);
+    ::close(next);
+    ASSERT_GE(reply.size(), 6u);
+    EXPECT_EQ(reply[3], 0x00) << "a reply to OPEN came first";
+    EXPECT_EQ(reply.size(), 6u);
+}
 
 TEST(MotorSimProgram, RefusesAPortAnotherRunningSimulatorOwns) {
     motor::testing::PortDirectory dir;

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "entry_racer.h"
 #include "line_io.h"
 #include "port_directory.h"
 #include "pseudo_terminal.h"
@@ -114,6 +115,21 @@ TEST_F(PortLinkTest, LeavesAnEntrySomeoneElseMadeMeanwhile) {
         fs::create_symlink("/dev/ttyUSB0", dir.path() / "com1");
     }
     EXPECT_EQ(fs::read_symlink(dir.path() / "com1"), "/dev/ttyUSB0");
+}
+
+// A neighbour keeps turning com1 into a link to our line (which we may replace, and remove at
+// the end) and then into a regular file of its own (which we must not), while the link is made
+// and removed again and again: the files all stay.
+TEST_F(PortLinkTest, NeverReplacesNorRemovesAFileMadeWhileItWorks) {
+    PseudoTerminal pty = open_pty();
+    motor::testing::EntryRacer racer(dir.path() / "com1", pty.slave_path());
+    for (int run = 0; run < 3000 && racer.files_lost() == 0; ++run) {
+        link(pty, 1);
+        racer.run_ended();
+    }
+    racer.stop();
+    EXPECT_GT(racer.files_made(), 0);
+    EXPECT_EQ(racer.files_lost(), 0) << "of " << racer.files_made() << " files made";
 }
 
 TEST_F(PortLinkTest, MakesAMissingPortDirectory) {

@@ -95,15 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"--noise=x"},
                 "--noise expects N (the first N replies) or P% (each reply with P percent), not "
                 "'x'"},
+        BadCase{{"--silent=nan%"},
+                "--silent expects N (the first N replies) or P% (each reply with P percent), not "
+                "'nan%'"},
+        BadCase{{"--pause-reply", "NaN%"},
+                "--pause-reply expects N (the first N replies) or P% (each reply with P percent), "
+                "not 'NaN%'"},
         BadCase{{"--quiet=yes"}, "--quiet takes no value"}));
 
 TEST(SimOptions, HelpDescribesEveryOptionAndTheSimulation) {
     const std::string help = help_text();
     for (const char* option :
          {"--port=N|saved", "--motor=ADDRESS[:POSITION]", "--speed=N", "--reply-delay=MS",
-          "--silent=SETTING", "--noise=SETTING", "--drop-byte=SETTING", "--corrupt-checksum=SETTING",
-          "--pause-reply=SETTING", "--pause-ms=MS", "--seed=N", "--quiet", "--help", "--version",
-          "MOTOR_PANEL_PORT_DIR", "BROADCAST_READ_ADDRESS", "not the definition of any device"}) {
+          "--silent=SETTING", "--noise=SETTING", "--drop-byte=SETTING",
+          "--corrupt-checksum=SETTING", "--pause-reply=SETTING", "--pause-ms=MS", "--seed=N",
+          "--quiet", "--help", "--version", "MOTOR_PANEL_PORT_DIR", "BROADCAST_READ_ADDRESS",
+          "not the definition of any device"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

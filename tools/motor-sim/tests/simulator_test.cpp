@@ -211,5 +211,36 @@ TEST_F(SimulatorTest, ADroppedByteIsNamedInTheTrace) {
     EXPECT_NE(trace[1].meaning.find(" left out]"), std::string::npos) << trace[1].meaning;
 }
 
+TEST_F(SimulatorTest, HoldsABoundedQueueOfRepliesAndTracesTheFramesLeftUnanswered) {
+    start();
+    const Bytes read = command(default_address, CommandCode::READ_POSITION, 0);
+    Bytes flood;
+    for (int i = 0; i < 100000; ++i) flood.insert(flood.end(), read.begin(), read.end());
+    receive(flood, 0);
+    EXPECT_EQ(simulator->queued_replies(), reply_queue_limit);
+    EXPECT_EQ(trace.back().meaning, "READ_POSITION value 0 to 010203 [not answered: " +
+                                        std::to_string(reply_queue_limit) +
+                                        " replies wait already]");
+    // Once replies went out, there is room again.
+    run_until(20 * 10);
+    receive(read, 200);
+    EXPECT_EQ(simulator->queued_replies(), reply_queue_limit - 9);
+}
+
+TEST_F(SimulatorTest, ForgetsQueuedRepliesAndAPartialFrameWhenTheLineIsClosed) {
+    start();
+    const Bytes open = command(default_address, CommandCode::OPEN, 0);
+    for (int i = 0; i < 5; ++i) receive(open, 0);
+    receive({0x03, 0x02}, 1);  // the start of a frame the closing program never finished
+    EXPECT_EQ(simulator->drop_pending(), 5u);
+    EXPECT_EQ(simulator->queued_replies(), 0u);
+    EXPECT_FALSE(simulator->next_due());
+    // The next program's frame stands on its own.
+    receive(command(default_address, CommandCode::READ_POSITION, 0), 2);
+    const Bytes out = run_until(1000);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[3], 0x00);
+}
+
 }  // namespace
 }  // namespace motor::sim

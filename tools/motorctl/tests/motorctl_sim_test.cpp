@@ -1,6 +1,7 @@
 // motorctl against motor-sim on a pseudo-terminal: the frames the simulator receives, the
 // replies motorctl finds, its exit codes and its JSON, read with a JSON parser.
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -251,6 +253,22 @@ TEST_F(MotorctlOnSim, AnUnavailablePortSaysWhy) {
     EXPECT_EQ(ctl({"--timeout", patient, "read-position"}).status, 0);
 }
 
+TEST_F(MotorctlOnSim, AHoldersNameIsShownWithItsControlCharactersEscaped) {
+    start_sim({});
+    // This process holds the line under a name that would clear a terminal and ring its bell.
+    char own_name[16] = {};
+    ASSERT_EQ(::prctl(PR_GET_NAME, own_name), 0);
+    ASSERT_EQ(::prctl(PR_SET_NAME, "\x1b[2J\x07held"), 0);
+    const int holder = sim::test::open_line(dir_.path() / "com3");
+    const auto busy = ctl({"--timeout", patient, "read-position"});
+    ::close(holder);
+    ::prctl(PR_SET_NAME, own_name);
+    EXPECT_EQ(busy.status, 3) << busy.err;
+    EXPECT_NE(busy.err.find("in use by \\x1B[2J\\x07held"), std::string::npos) << busy.err;
+    EXPECT_EQ(busy.err.find('\x1b'), std::string::npos) << busy.err;
+    EXPECT_EQ(busy.err.find('\x07'), std::string::npos) << busy.err;
+}
+
 TEST_F(MotorctlOnSim, PortsListsTheLinkedLineAndTheAbsentOnes) {
     start_sim({"--quiet"});
     std::filesystem::create_symlink(dir_.path() / "gone", dir_.path() / "com7");
@@ -274,6 +292,34 @@ TEST_F(MotorctlOnSim, PortsListsTheLinkedLineAndTheAbsentOnes) {
     EXPECT_TRUE(saw_absent) << run.out;
     const auto plain = run_motorctl(dir_.path(), {"ports"});
     EXPECT_NE(plain.out.find("COM3   " + line.string()), std::string::npos) << plain.out;
+}
+
+TEST(MotorctlBatchText, EveryJsonLineIsValidUtf8WhateverTheInput) {
+    motor::testing::PortDirectory dir;
+    std::mt19937 random(21);
+    std::string input(256 * 1024, '\0');
+    for (char& c : input) c = static_cast<char>(random());
+    // Some lines the parser takes far enough to quote their words, then garbage.
+    input += "\nread-position \xff\xfe\n--address \xc3\x28 open\nbo\xe2\x82gus\n";
+    const auto run = run_motorctl(dir.path(), {"--dry-run", "--json", "-"}, input);
+    EXPECT_EQ(run.status, 2) << run.err;
+    std::size_t lines = 0;
+    for (const std::string& line : run.lines()) {
+        ++lines;
+        // nlohmann's parser refuses a string that is not valid UTF-8.
+        EXPECT_NO_THROW({ [[maybe_unused]] auto parsed = json::parse(line); }) << line;
+    }
+    EXPECT_GT(lines, 1000u);
+}
+
+TEST(MotorctlBatchText, AnErrorLineShowsAControlCharacterOrNulAndGoesOnAfterIt) {
+    motor::testing::PortDirectory dir;
+    const auto run = run_motorctl(dir.path(), {"--dry-run", "-"},
+                                  std::string("bo\0gus\x1b[2J\nread-position 1\n", 27));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.out,
+              "error: line 1: unknown command 'bo\\x00gus\\x1B[2J' (see motorctl --help)\n"
+              "03 02 01 00 01 07\n");
 }
 
 TEST(MotorctlLink, CreatesAndReplacesLinksButNothingElse) {

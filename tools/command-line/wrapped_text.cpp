@@ -1,6 +1,6 @@
 #include "wrapped_text.h"
 
-namespace motor {
+namespace motor::cli {
 
 std::string wrapped(std::string_view text, std::size_t indent, std::size_t width) {
     std::string out;
@@ -21,4 +21,4 @@ std::string wrapped(std::string_view text, std::size_t indent, std::size_t width
     return out + line + "\n";
 }
 
-}  // namespace motor
+}  // namespace motor::cli

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace motor {
+namespace motor::cli {
 
 // Words of `text` on lines of at most `width` characters, each line indented by `indent`
 // spaces and ended with a line feed. A word longer than a line stands on a line of its own.
 std::string wrapped(std::string_view text, std::size_t indent, std::size_t width = 79);
 
-}  // namespace motor
+}  // namespace motor::cli
