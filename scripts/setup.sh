@@ -15,7 +15,8 @@ set -eu
 # drawn PNGs (icotool) and reads the resources of the .exe files back in a test (wrestool).
 # sway (with swaybar, the tray host), xwayland, grim and qt6-wayland: the end-to-end test on a
 # headless Wayland desktop; libwayland-dev, libwayland-bin (wayland-scanner) and
-# libxkbcommon-dev build its input client.
+# libxkbcommon-dev build its input client. libfuse3-dev: a test's
+# file system whose stat never returns, for the look for other holders of a serial device.
 packages="
 cmake g++ make pkg-config ccache
 googletest libgtest-dev libgmock-dev
@@ -29,6 +30,7 @@ dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 nlohmann-json3-dev
 icoutils
 sway xwayland grim qt6-wayland libwayland-dev libwayland-bin libxkbcommon-dev
+libfuse3-dev
 "
 
 missing=""

@@ -38,7 +38,21 @@ std::string resolved(const fs::path& entry) {
 }  // namespace
 
 PortEnvironment port_environment() {
-    return {variable("MOTOR_PANEL_PORT_DIR"), variable("XDG_CONFIG_HOME"), variable("HOME")};
+    std::optional<std::string> port_dir = variable("MOTOR_PANEL_PORT_DIR");
+    if (port_dir && fs::path(*port_dir).is_relative()) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(*port_dir, ec);
+        if (!ec) port_dir = absolute.string();
+    }
+    std::optional<std::string> xdg = variable("XDG_CONFIG_HOME");
+    if (xdg && fs::path(*xdg).is_relative()) xdg.reset();
+    return {std::move(port_dir), std::move(xdg), variable("HOME")};
+}
+
+void anchor_port_environment() {
+    if (const auto port_dir = port_environment().port_dir) {
+        setenv("MOTOR_PANEL_PORT_DIR", port_dir->c_str(), 1);
+    }
 }
 
 std::optional<fs::path> port_directory(const PortEnvironment& env) {

@@ -19,7 +19,15 @@ struct PortEnvironment {
     std::optional<std::string> home;             // HOME
 };
 
+// The variables as they stand. Relative values mean the same in every program: a relative
+// MOTOR_PANEL_PORT_DIR is taken from the working directory (made absolute here), and a
+// relative XDG_CONFIG_HOME is ignored, as the XDG base directory rules ask.
 PortEnvironment port_environment();
+
+// For a program that changes its working directory (the panel moves to its own): called first,
+// it writes a relative MOTOR_PANEL_PORT_DIR back as the absolute path it means now, the
+// directory the program was started in. Call before any thread starts.
+void anchor_port_environment();
 
 // The directory whose entries comN name the ports: MOTOR_PANEL_PORT_DIR, else
 // $XDG_CONFIG_HOME/motor-panel/ports, else ~/.config/motor-panel/ports; nullopt when none of

@@ -1,5 +1,6 @@
 #include "posix_open_failure.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -100,20 +101,30 @@ PortFailure open_failure(int error, const std::string& path) {
         case EPERM:
             return permission_failure(path, error);
         case EBUSY: {  // another opener set TIOCEXCL
-            struct stat device {};
-            if (stat(path.c_str(), &device) == 0) return busy_failure(path, device.st_rdev);
-            return simple_failure(PortFailureKind::busy, path, error);
+            const int node = open(path.c_str(), O_PATH | O_CLOEXEC);
+            if (node < 0) return simple_failure(PortFailureKind::busy, path, error);
+            PortFailure busy = busy_failure(path, node);
+            close(node);
+            return busy;
         }
         default:
             return simple_failure(PortFailureKind::other, path, error);
     }
 }
 
-PortFailure busy_failure(const std::string& path, dev_t device) {
+PortFailure busy_failure(const std::string& path, const std::optional<PortHolder>& holder) {
     PortFailure failure = simple_failure(PortFailureKind::busy, path);
-    const std::vector<PortHolder> holders = device_holders(device);
-    if (!holders.empty()) failure.holder = holders.front();
+    failure.holder = holder;
     return failure;
+}
+
+PortFailure busy_failure(const std::string& path, int node) {
+    const std::optional<OpenFileName> file = open_file_name(node);
+    return busy_failure(path, file ? device_holder(*file) : std::nullopt);
+}
+
+bool device_gone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
 }
 
 }  // namespace motor

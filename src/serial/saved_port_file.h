@@ -27,7 +27,9 @@ struct SavedLine {
 };
 
 // Opens the file for reading and writing (created empty when missing, held exclusively while
-// open) and reads its first line. A file that cannot be opened gives the empty line.
+// open) and reads its first line. A file that cannot be opened gives the empty line, and so
+// does anything but a regular file under the name: a symbolic link is neither followed nor
+// created through, a FIFO never waited on.
 SavedLine read_saved_port_line(const std::filesystem::path& file);
 
 // Replaces the file's content with `content`: written to a temporary file beside it, then

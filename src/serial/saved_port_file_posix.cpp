@@ -51,8 +51,13 @@ bool is_system_program_dir(const std::filesystem::path& program_dir) {
 
 SavedLine read_saved_port_line(const std::filesystem::path& file) {
     SavedLine result;
-    Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    // Never through a link: whoever owns the folder could make it lead anywhere, and have the
+    // file made there. Never waiting either: a FIFO under the name would block the open or the
+    // first read. Only a regular file is read.
+    Fd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
     if (fd.get() < 0) return result;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
     // No sharing while it is open: another program holding it counts as "cannot be opened".
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return result;
     std::string bytes;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "posix_line_settings.h"
 #include "posix_open_failure.h"
 #include "serial_backend.h"
+#include "terminal_node.h"
 
 namespace motor::serial_backend {
 namespace {
@@ -65,23 +67,37 @@ int poll_timeout(Clock::duration remaining) {
     return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, 60'000));
 }
 
+// How long a start waits for other holders of the device to let go: one that opened it at the
+// same moment gives up within microseconds, unless the machine is very busy.
+constexpr std::chrono::milliseconds holder_grace{250};
+
+// Why the line could not be set: the text for the operator, and the system's error (0: none).
+struct LineError {
+    std::string text;
+    int error = 0;
+};
+
+LineError system_error(int error) {
+    return {errno_text(error), error};
+}
+
 // Takes the line into the wanted state; an empty text means success.
-std::string configure_line(int fd, const PortSettings& settings) {
+LineError configure_line(int fd, const PortSettings& settings) {
     termios wanted{};
-    if (tcgetattr(fd, &wanted) != 0) return errno_text(errno);
-    if (!apply_port_settings(wanted, settings)) return "line settings not supported";
-    if (tcsetattr(fd, TCSANOW, &wanted) != 0) return errno_text(errno);
+    if (tcgetattr(fd, &wanted) != 0) return system_error(errno);
+    if (!apply_port_settings(wanted, settings)) return {"line settings not supported"};
+    if (tcsetattr(fd, TCSANOW, &wanted) != 0) return system_error(errno);
     // tcsetattr succeeds when any part of the change was taken: read back what the device kept.
     termios actual{};
-    if (tcgetattr(fd, &actual) != 0) return errno_text(errno);
-    if (!device_kept_settings(wanted, actual)) return "the device refused the line settings";
+    if (tcgetattr(fd, &actual) != 0) return system_error(errno);
+    if (!device_kept_settings(wanted, actual)) return {"the device refused the line settings"};
 
     // RTS as the settings say; DTR is never written. A device without modem lines (a
     // pseudo-terminal) refuses the request, which leaves nothing to set.
     int rts = TIOCM_RTS;
     const unsigned long request = settings.rts_mode == 1 ? TIOCMBIC : TIOCMBIS;
     if (ioctl(fd, request, &rts) != 0 && errno != ENOTTY && errno != EINVAL) {
-        return errno_text(errno);
+        return system_error(errno);
     }
     return {};
 }
@@ -236,30 +252,47 @@ bool PosixDevice::wait_until_sent(Clock::time_point deadline) {
 
 OpenResult open_device(const std::string& path, const PortSettings& settings, ReceptionSink& sink) {
     const auto failed = [](PortFailure failure) { return OpenResult{nullptr, std::move(failure)}; };
-    // O_CLOEXEC: a child started later must not inherit the descriptor, and the lock with it.
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return failed(open_failure(errno, path));
+    // A device that vanishes at any step (a re-plug while the port reopens) is a loss the port
+    // waits out, not a refusal.
+    const auto step_failed = [&](PortFailureKind kind, int error) {
+        return failed(
+            simple_failure(device_gone(error) ? PortFailureKind::lost : kind, path, error));
+    };
+    // The node first, without opening the device: opening can act (a watchdog arms itself).
+    UniqueFd node(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!node.valid()) return failed(open_failure(errno, path));
     struct stat device {};
-    if (!isatty(fd.get()) || fstat(fd.get(), &device) != 0) {
+    if (fstat(node.get(), &device) != 0) return failed(open_failure(errno, path));
+    if (!is_terminal_node(node.get(), device)) {
         return failed(simple_failure(PortFailureKind::not_a_terminal, path));
     }
+    // Opened through the node, so it is the device just looked at even if the name changed.
+    // O_CLOEXEC: a child started later must not inherit the descriptor, and the lock with it.
+    const std::string node_path = "/proc/self/fd/" + std::to_string(node.get());
+    UniqueFd fd(::open(node_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return failed(open_failure(errno, path));
     // flock holds for everyone, root included, in this process and in others.
     if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return failed(busy_failure(path, device.st_rdev));
-        return failed(simple_failure(PortFailureKind::other, path, errno));
+        const int error = errno;
+        // Let go at once: the winner of a race for the lock must not find this one holding.
+        fd.reset();
+        if (error == EWOULDBLOCK) return failed(busy_failure(path, node.get()));
+        return step_failed(PortFailureKind::other, error);
     }
     // Programs that take neither flock nor TIOCEXCL (a terminal program, cat) must not share
     // the line with us either: each would read part of every reply.
-    if (PortFailure busy = busy_failure(path, device.st_rdev); busy.holder) return failed(busy);
-    if (std::string error = configure_line(fd.get(), settings); !error.empty()) {
+    if (const std::optional<OpenFileName> file = open_file_name(fd.get())) {
+        const auto holder = lasting_holder(fd.get(), *file, holder_grace);
+        if (holder) return failed(busy_failure(path, holder));
+    }
+    if (LineError error = configure_line(fd.get(), settings); !error.text.empty()) {
+        if (device_gone(error.error)) return step_failed(PortFailureKind::lost, error.error);
         PortFailure refused = simple_failure(PortFailureKind::settings_refused, path);
-        refused.detail = std::move(error);
+        refused.detail = std::move(error.text);
         return failed(std::move(refused));
     }
     // Whatever the device buffered before this open belongs to nobody.
-    if (tcflush(fd.get(), TCIOFLUSH) != 0) {
-        return failed(simple_failure(PortFailureKind::other, path, errno));
-    }
+    if (tcflush(fd.get(), TCIOFLUSH) != 0) return step_failed(PortFailureKind::other, errno);
     UniqueFd stop_signal(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!stop_signal.valid()) return failed(simple_failure(PortFailureKind::other, path, errno));
     // A second guard for programs that ignore flock; it does not stop root. Set last, so that no

@@ -84,9 +84,11 @@ struct SerialPort::Impl final : ByteHandover::Receiver {
         if (const auto handler = port.reopened) handler(started);
     }
 
+    // A device that vanished again during the start (pulled and plugged back quickly) is
+    // awaited as any lost one.
     static bool may_pass(PortFailureKind kind) {
         return kind == PortFailureKind::permission || kind == PortFailureKind::no_device ||
-               kind == PortFailureKind::other;
+               kind == PortFailureKind::lost || kind == PortFailureKind::other;
     }
 
     SerialPort& port;

@@ -12,8 +12,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 // moc cannot read the UTF-8 identifiers of the core's headers, and needs none of them.
@@ -57,6 +61,7 @@ class ProgramTest : public QObject {
     void the_session_ending_runs_exit_program_data();
     void the_session_ending_runs_exit_program();
     void a_quit_signal_runs_the_handler_once_on_the_event_thread();
+    void quit_signals_that_cannot_be_watched_are_reported();
 
   private:
     std::unique_ptr<QTemporaryDir> dir;
@@ -222,6 +227,28 @@ void ProgramTest::a_quit_signal_runs_the_handler_once_on_the_event_thread() {
     std::raise(SIGINT);
     QCoreApplication::processEvents();
     QCOMPARE(calls, 1);
+}
+
+// Without a descriptor left for its socket pair, the signals would end the program without
+// saving: it says so.
+void ProgramTest::quit_signals_that_cannot_be_watched_are_reported() {
+    rlimit kept{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &kept), 0);
+    const int lowest_free = ::dup(0);
+    QVERIFY(lowest_free >= 0);
+    ::close(lowest_free);
+    std::ostringstream said;
+    std::streambuf* const cerr_was = std::cerr.rdbuf(said.rdbuf());
+    rlimit none_left = kept;
+    none_left.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ::setrlimit(RLIMIT_NOFILE, &none_left);
+    {
+        const QuitSignals quit_signals([] {});
+    }
+    ::setrlimit(RLIMIT_NOFILE, &kept);
+    std::cerr.rdbuf(cerr_was);
+    QVERIFY2(said.str().starts_with("motor-panel: SIGTERM, SIGHUP and SIGINT will end the program"),
+             said.str().c_str());
 }
 
 }  // namespace motor::panel

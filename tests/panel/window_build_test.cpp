@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 
@@ -70,6 +71,7 @@ class WindowBuildTest : public QObject {
     void a_valid_reply_lights_the_boxes_green_for_half_a_second();
     void screen_readers_hear_names_and_descriptions_data();
     void screen_readers_hear_names_and_descriptions();
+    void tips_show_other_programs_names_as_they_are();
 
   private:
     std::unique_ptr<PanelUnderTest> panel;
@@ -523,6 +525,27 @@ void WindowBuildTest::screen_readers_hear_names_and_descriptions() {
     QCOMPARE(accessible->text(QAccessible::Description), description);
     if (auto* box = panel->edit(c)) QCOMPARE(box->text(), shown);
     if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), shown);
+}
+
+// A tip can hold another process's name, which may look like HTML: it shows as it is.
+void WindowBuildTest::tips_show_other_programs_names_as_they_are() {
+    for (const QString& shown :
+         {QStringLiteral("COM3 = /dev/pts/1：已被 <h1>BIG</h1>（进程 42）占用，请先关闭该程序"),
+          QStringLiteral("<b>a & b</b>\n可执行 motorctl link 3 /dev/ttyUSB0")}) {
+        const QByteArray utf8 = shown.toUtf8();
+        panel->system.set_tip(Control::标签_端口选择, std::string_view(utf8.data(), utf8.size()));
+        const QString tip = panel->widget(Control::标签_端口选择)->toolTip();
+        // As the tooltip renders it: rich text when it looks like some.
+        QTextDocument rendered;
+        if (Qt::mightBeRichText(tip)) {
+            rendered.setHtml(tip);
+        } else {
+            rendered.setPlainText(tip);
+        }
+        QString text = rendered.toPlainText();
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        QCOMPARE(text, shown);
+    }
 }
 
 }  // namespace motor::panel

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "port_directory.h"
+#include "temporary_directory.h"
 
 namespace motor {
 namespace {
@@ -92,6 +93,31 @@ TEST(PortEnvironmentTest, EmptyVariablesCountAsUnset) {
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_FALSE(env.port_dir.has_value());
     EXPECT_EQ(env.xdg_config_home, "/somewhere");
+}
+
+// Relative values mean one thing in every program, whatever directory it works in later: a
+// relative port directory is taken from the directory the program was started in, and a
+// relative XDG_CONFIG_HOME counts as unset.
+TEST(PortEnvironmentTest, RelativeValuesResolveOneWayEverywhere) {
+    const fs::path started_in = fs::current_path();
+    const testing::TemporaryDirectory elsewhere;
+    setenv("MOTOR_PANEL_PORT_DIR", "ports", 1);
+    setenv("XDG_CONFIG_HOME", "config", 1);
+    setenv("HOME", "/home/someone", 1);
+    const PortEnvironment at_start = port_environment();
+    anchor_port_environment();  // as the panel does before it moves to its own directory
+    fs::current_path(elsewhere.path());
+    const PortEnvironment later = port_environment();
+    fs::current_path(started_in);
+    unsetenv("MOTOR_PANEL_PORT_DIR");
+    unsetenv("XDG_CONFIG_HOME");
+
+    for (const PortEnvironment& env : {at_start, later}) {
+        EXPECT_EQ(env.port_dir, (started_in / "ports").string());
+        EXPECT_FALSE(env.xdg_config_home.has_value());
+    }
+    EXPECT_EQ(port_directory({std::nullopt, std::nullopt, "/home/someone"}),
+              fs::path("/home/someone/.config/motor-panel/ports"));
 }
 
 }  // namespace

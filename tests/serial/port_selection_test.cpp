@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "fake_window.h"
@@ -186,6 +190,95 @@ TEST(SavedPortFile, AFileThatCannotBeOpenedGivesComOneWithoutAMessage) {
     EXPECT_EQ(held.port_number, 1);
     ::close(holder);
 }
+
+// Something other than a regular file planted under the file's name by whoever owns the
+// folder: it is neither followed, nor created through, nor read, and reading never blocks.
+struct PlantedCase {
+    const char* name;
+    std::function<void(const fs::path& file, const fs::path& elsewhere)> plant;
+};
+
+class PlantedSavedFile : public ::testing::TestWithParam<PlantedCase> {};
+
+// The first line read in a child, so that a read that blocks fails the test instead of
+// holding it: the text, or nullopt when the child did not end within the limit.
+std::optional<std::string> read_in_child(const fs::path& file) {
+    int answer[2];
+    if (::pipe(answer) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        const std::string text = read_saved_port_line(file).text;
+        _exit(::write(answer[1], text.data(), text.size()) == static_cast<ssize_t>(text.size())
+                  ? 0
+                  : 1);
+    }
+    ::close(answer[1]);
+    pollfd done{answer[0], POLLIN, 0};
+    std::string text;
+    char buffer[256];
+    bool ended = false;
+    while (::poll(&done, 1, 10'000) == 1) {
+        const ssize_t n = ::read(answer[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(answer[0]);
+    if (!ended) ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return ended ? std::optional(text) : std::nullopt;
+}
+
+TEST_P(PlantedSavedFile, IsNeitherFollowedNorCreatedNorRead) {
+    TemporaryDirectory dir;
+    TemporaryDirectory other;
+    const fs::path file = dir.path() / saved_port_file_name;
+    const fs::path elsewhere = other.path() / "planted";
+    GetParam().plant(file, elsewhere);
+    const bool elsewhere_existed = fs::exists(elsewhere);
+
+    EXPECT_EQ(read_in_child(file), std::optional<std::string>("")) << "blocked, or read";
+    const auto elsewhere_untouched = [&] {
+        EXPECT_EQ(fs::exists(elsewhere), elsewhere_existed) << "a file was made through the link";
+        if (elsewhere_existed && fs::is_regular_file(elsewhere)) {
+            EXPECT_EQ(read_file(elsewhere), "9");
+        }
+    };
+    elsewhere_untouched();
+
+    // Saving replaces the name itself and leaves what it led to alone.
+    if (!fs::is_directory(file)) {
+        ASSERT_TRUE(write_saved_port(file, "3"));
+        EXPECT_EQ(read_file(file), "3");
+    }
+    elsewhere_untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedSavedFile,
+    ::testing::Values(
+        PlantedCase{"LinkToAMissingFile",
+                    [](const fs::path& file, const fs::path& elsewhere) {
+                        fs::create_symlink(elsewhere, file);
+                    }},
+        PlantedCase{"LinkToAFile",
+                    [](const fs::path& file, const fs::path& elsewhere) {
+                        write_file(elsewhere, "9");
+                        fs::create_symlink(elsewhere, file);
+                    }},
+        PlantedCase{"Fifo", [](const fs::path& file,
+                               const fs::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }},
+        PlantedCase{"LinkToAFifo",
+                    [](const fs::path& file, const fs::path& elsewhere) {
+                        ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0644), 0);
+                        fs::create_symlink(elsewhere, file);
+                    }},
+        PlantedCase{"Directory",
+                    [](const fs::path& file, const fs::path&) { fs::create_directory(file); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SavedPortFile, OnlyTheFirstLineOfAHugeFileIsRead) {
     TemporaryDirectory dir;

@@ -67,6 +67,15 @@ class Replug : public SerialLineTest {
         ASSERT_TRUE(port.awaiting_device());
     }
 
+    // The line the port has open goes, as lose_the_line's does.
+    void line_lost(testing::PtyPair& open_line) {
+        const int before = losses;
+        open_line.close_master();
+        fs::remove(ports.path() / "com3");
+        ASSERT_TRUE(events.pump_until([&] { return losses == before + 1; }, patience));
+        ASSERT_TRUE(port.awaiting_device());
+    }
+
     // A new line appears under com3, replacing the entry in one step as udev or motor-sim do.
     void plug(const testing::PtyPair& replacement) {
         const fs::path staged = ports.path() / "com3.new";
@@ -113,6 +122,42 @@ TEST_F(Replug, WaitsWithoutWakingThenReopensOnTheNewLineUnderTheSameEntry) {
     EXPECT_EQ(replacement.read_from_port(frame.size(), patience), frame);
     replacement.write_to_port(frame);
     ASSERT_TRUE(receive_until_count(frame.size()));
+}
+
+// Quick re-plugs: the line comes back, the port starts to reopen, the line goes again while it
+// does, and a new one is there 10 ms later. However the vanishing falls into the reopen, it is
+// a loss to wait out, never a refusal that ends the waiting.
+TEST_F(Replug, ALineThatVanishesDuringTheReopenIsAwaitedAgain) {
+    constexpr int replugs = 50;
+    lose_the_line();
+    int reopened_count = 0;
+    for (int round = 0; round < replugs; ++round) {
+        {
+            testing::PtyPair brief;
+            plug(brief);
+            ASSERT_TRUE(events.wait_for_post(patience)) << "the line's return went unseen";
+            // Pulled while this thread reopens the port on it, at a different point each round:
+            // before the open, between it and the line settings, or after.
+            const auto pulled_after = std::chrono::microseconds(500) * (round % 17);
+            std::thread pull([&] {
+                std::this_thread::sleep_for(pulled_after);
+                brief.close_master();
+                fs::remove(ports.path() / "com3");
+            });
+            events.run_pending();
+            pull.join();
+            // Opened in time, it is lost now; either way the port is closed and waits.
+            ASSERT_TRUE(events.pump_until([&] { return !port.is_open(); }, patience));
+        }
+        if (!port.awaiting_device()) break;  // given up: no device will bring it back
+        std::this_thread::sleep_for(10ms);   // the time under test: the line is away this long
+        testing::PtyPair back;
+        plug(back);
+        if (!events.pump_until([&] { return port.is_open(); }, patience)) break;
+        ++reopened_count;
+        line_lost(back);
+    }
+    EXPECT_EQ(reopened_count, replugs) << "the port stopped waiting: " << port.last_error();
 }
 
 TEST_F(Replug, ADeviceThatCannotBeAPortIsTriedOnceAndLeftToTheOperator) {

@@ -14,10 +14,12 @@
 namespace motor::panel {
 
 bool request_detectable_auto_repeat() {
+    // Another platform (offscreen, Wayland) may still answer for X11, without a connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) return false;  // not on X11
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
     // The extension is announced on the connection before its requests; Qt has announced it
     // for its own keyboard handling already, and a second announcement changes nothing.
     std::free(xcb_xkb_use_extension_reply(

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "command_line.h"
 #include "key_repeat.h"
 #include "platform_choice.h"
+#include "port_paths.h"
 #include "qt_window_system.h"
 #include "quit_signals.h"
 #include "start_up.h"
@@ -45,6 +47,11 @@ void quiet_buffer_integration_handler(QtMsgType type, const QMessageLogContext& 
 }  // namespace
 
 int run_program(int argc, char** argv) {
+#ifdef SIGPIPE
+    // The trace's reader going away (motor-panel --trace | head) must not end the program: the
+    // port would not be saved. A failed write is the trace's own business.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     const CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (line.help) {
         std::cout << help_text();
@@ -59,6 +66,9 @@ int run_program(int argc, char** argv) {
                   << "\nTry 'motor-panel --help'.\n";
         return 2;
     }
+    // Before the working directory changes: a relative port directory means where it was
+    // started, as in motorctl and motor-sim.
+    anchor_port_environment();
     // Opened before the working directory changes, so a relative FILE is where the user meant.
     std::unique_ptr<TraceFile> trace;
     if (line.trace) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -205,8 +206,12 @@ void QtWindowSystem::select_text(Control box) {
 
 void QtWindowSystem::set_tip(Control c, std::string_view utf8) {
     QWidget* widget = controls() ? controls()->widget(c) : nullptr;
-    if (widget)
-        widget->setToolTip(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    // Plain text, always: a tip can hold another process's name ("<h1>…" would be a heading).
+    if (widget) {
+        widget->setToolTip(Qt::convertFromPlainText(
+            QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+            Qt::WhiteSpaceNormal));
+    }
 }
 
 void QtWindowSystem::set_tray_icon(std::span<const std::uint8_t> ico, std::string_view tip) {

@@ -15,8 +15,9 @@ namespace motor::panel {
 class QuitSignals final : public QObject {
   public:
     // Installs the signal handlers; the first of the signals calls on_quit, later ones nothing.
+    // When they cannot be installed, says so on standard error.
     explicit QuitSignals(std::function<void()> on_quit);
-    // Puts the default actions back.
+    // Ignores the signals from then on: the program is ending.
     ~QuitSignals() override;
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <iostream>
 
 namespace motor::panel {
 namespace {
@@ -31,7 +33,12 @@ void on_signal(int) {
 
 QuitSignals::QuitSignals(std::function<void()> on_quit) : on_quit_(std::move(on_quit)) {
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends) != 0) {
+        std::cerr << "motor-panel: SIGTERM, SIGHUP and SIGINT will end the program without "
+                     "saving the port: "
+                  << std::strerror(errno) << '\n';
+        return;
+    }
     wake_write_end = ends[0];
     wake_read_end = ends[1];
     notifier_ = new QSocketNotifier(wake_read_end, QSocketNotifier::Read, this);
@@ -46,7 +53,9 @@ QuitSignals::QuitSignals(std::function<void()> on_quit) : on_quit_(std::move(on_
 
 QuitSignals::~QuitSignals() {
     if (!notifier_) return;
-    for (const int sig : quit_signals) std::signal(sig, SIG_DFL);
+    // The program is ending: a further request to end has nothing left to do, and must not
+    // end it by the signal instead of its own exit status.
+    for (const int sig : quit_signals) std::signal(sig, SIG_IGN);
     delete notifier_;
     ::close(wake_write_end);
     ::close(wake_read_end);

@@ -24,7 +24,10 @@ constexpr std::uint32_t state_hint_flag = 1u << 1;
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
+// Null unless the window system is X11: another platform (offscreen, Wayland) may still answer
+// for X11, without a connection.
 xcb_connection_t* x11_connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
