@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "ignored_panel_events.h"
 #include "main_window.h"
 
 namespace {
@@ -15,28 +16,7 @@ namespace {
 using namespace motor::panel;
 using motor::Control;
 
-class NoEvents final : public PanelEvents {
-  public:
-    void on_created() override {}
-    void on_size_change() override {}
-    void on_activation(bool, std::optional<Control>) override {}
-    void on_window_focused() override {}
-    void on_click(Control) override {}
-    void on_left_press(Control) override {}
-    bool on_key_pressed(std::optional<Control>, std::int32_t, std::int32_t) override {
-        return false;
-    }
-    void on_key_released(Control, std::int32_t, std::int32_t) override {}
-    std::int32_t on_char_typed(Control, std::int32_t code) override { return code; }
-    void on_focus_lost(Control) override {}
-    void on_tick(Control) override {}
-    void on_tray_event(TrayEvent) override {}
-    void on_tray_host_changed() override {}
-    void on_menu_chosen(std::string_view) override {}
-    void on_close_request() override {}
-    void on_destroying() override {}
-    void on_destroyed() override {}
-};
+class NoEvents final : public IgnoredPanelEvents {};
 
 BOOL CALLBACK count_input_context(HWND hwnd, LPARAM count) {
     if (HIMC context = ImmGetContext(hwnd)) {

@@ -18,6 +18,7 @@
 #ifndef Q_MOC_RUN
 #include "caption_button.h"
 #include "gbk_text.h"
+#include "ignored_panel_events.h"
 #include "panel_under_test.h"
 #include "unit_palette.h"
 #include "window_description.h"
@@ -311,28 +312,10 @@ void WindowBuildTest::a_window_without_focus_passes_it_to_the_first_tab_stop() {
 }
 
 // Runs a creation handler of the test's own; the window's other events go nowhere.
-class CreationProbe final : public PanelEvents {
+class CreationProbe final : public IgnoredPanelEvents {
   public:
     explicit CreationProbe(std::function<void()> created) : created_(std::move(created)) {}
     void on_created() override { created_(); }
-    void on_size_change() override {}
-    void on_activation(bool, std::optional<Control>) override {}
-    void on_window_focused() override {}
-    void on_click(Control) override {}
-    void on_left_press(Control) override {}
-    bool on_key_pressed(std::optional<Control>, std::int32_t, std::int32_t) override {
-        return false;
-    }
-    void on_key_released(Control, std::int32_t, std::int32_t) override {}
-    std::int32_t on_char_typed(Control, std::int32_t code) override { return code; }
-    void on_focus_lost(Control) override {}
-    void on_tick(Control) override {}
-    void on_tray_event(TrayEvent) override {}
-    void on_tray_host_changed() override {}
-    void on_menu_chosen(std::string_view) override {}
-    void on_close_request() override {}
-    void on_destroying() override {}
-    void on_destroyed() override {}
 
   private:
     std::function<void()> created_;
