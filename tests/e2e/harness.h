@@ -135,6 +135,9 @@ class PtyLink {
     std::filesystem::path link_;
 };
 
+// Whether another descriptor can take the device's lock: false while a program holds the port.
+bool device_free(const std::filesystem::path& device);
+
 // CPU time (user + system) a process has used so far, in clock ticks.
 long cpu_ticks(pid_t pid);
 

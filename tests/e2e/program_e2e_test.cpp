@@ -1,7 +1,6 @@
 // The real program as a separate process, under a private X server with a window manager and a
 // tray host, with a pseudo-terminal linked as its serial port.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using testing::TemporaryDirectory;
-
-// Whether another descriptor can take the device's lock: false while the panel holds the port.
-bool device_free(const fs::path& device) {
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
-}
 
 // One run of the panel: its own copy of the program in a directory of its own (the saved port
 // file lies beside the program), started from another directory.

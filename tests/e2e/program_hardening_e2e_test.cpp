@@ -4,7 +4,6 @@
 // once it holds its port.
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 #include "harness.h"
+#include "panel_window.h"
 #include "temporary_directory.h"
 
 namespace motor::e2e {
@@ -24,22 +23,6 @@ namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
 constexpr char saved_name[] = "端口列表.TXT";
-
-std::string file_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Whether another descriptor can take the device's lock: false while the panel holds the port.
-bool device_free(const fs::path& device) {
-    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    ::close(fd);
-    return free;
-}
 
 // Whether the process has `device` open, from its descriptors' links.
 bool has_open(pid_t pid, const fs::path& device) {
@@ -84,7 +67,7 @@ class OffscreenPanel : public ::testing::Test {
         o.stderr_file = dir_.path() / "stderr.txt";
         return o;
     }
-    std::string errors() const { return file_text(dir_.path() / "stderr.txt"); }
+    std::string errors() const { return read_text(dir_.path() / "stderr.txt"); }
     // Up: holding its port, and ready for the signals that end it.
     bool up(pid_t pid) {
         return wait_until([&] { return !device_free(line_.slave_path()) && catches(pid, SIGTERM); },
@@ -102,7 +85,7 @@ TEST_F(OffscreenPanel, StartsAndEndsOnSigtermWithThePortSaved) {
     ASSERT_TRUE(up(panel.pid())) << errors();
     panel.signal(SIGTERM);
     EXPECT_EQ(panel.wait(20s), 0) << errors();
-    EXPECT_EQ(file_text(saved_file()), "5");
+    EXPECT_EQ(read_text(saved_file()), "5");
 }
 
 // The trace going to a pipe nobody reads any more (motor-panel --trace | head -1): each
@@ -130,12 +113,12 @@ TEST_F(OffscreenPanel, ATraceWhoseReaderWentAwayDoesNotEndTheProgram) {
     ASSERT_TRUE(up(panel.pid()));
     // A port event: the line goes, and the loss is traced.
     line_.close_master();
-    ASSERT_TRUE(wait_until(
-        [&] { return !panel.running() || !has_open(panel.pid(), line_.slave_path()); }));
+    ASSERT_TRUE(
+        wait_until([&] { return !panel.running() || !has_open(panel.pid(), line_.slave_path()); }));
     EXPECT_TRUE(panel.running()) << "ended by the trace's broken pipe";
     panel.signal(SIGTERM);
     EXPECT_EQ(panel.wait(20s), 0);
-    EXPECT_EQ(file_text(saved_file()), "5");
+    EXPECT_EQ(read_text(saved_file()), "5");
 }
 
 // Stop signals without pause until it has ended: the first one ends it, saving; the rest find
@@ -154,7 +137,7 @@ TEST_F(OffscreenPanel, AStormOfStopSignalsEndsItWithZeroAfterSaving) {
         }
         // Minus the signal's number when a signal ended it.
         EXPECT_EQ(panel.wait(20s), 0) << errors();
-        EXPECT_EQ(file_text(saved_file()), "5");
+        EXPECT_EQ(read_text(saved_file()), "5");
     }
 }
 
@@ -168,7 +151,7 @@ TEST_F(OffscreenPanel, AFifoAsTheSavedFileNeitherHangsNorStopsTheSave) {
     panel.signal(SIGTERM);
     EXPECT_EQ(panel.wait(20s), 0) << errors();
     EXPECT_TRUE(fs::is_regular_file(saved_file()));
-    EXPECT_EQ(file_text(saved_file()), "1");
+    EXPECT_EQ(read_text(saved_file()), "1");
 }
 
 // A relative MOTOR_PANEL_PORT_DIR is taken from the directory the program was started in, as
